@@ -1,0 +1,33 @@
+// Helpers shared by the test programs: temporary folders and private XDG folders.
+#pragma once
+
+#include <string>
+
+namespace quarntest {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+class TempDir {
+public:
+    explicit TempDir(const char* prefix = "quarn-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and HOME at folders below base.
+void UsePrivateXdgFolders(const std::string& base);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes a whole file; false on failure.
+bool WriteFile(const std::string& path, const std::string& bytes);
+
+// Path of a fixture file: <source>/tests/<rel>.
+std::string FixturePath(const std::string& rel);
+
+} // namespace quarntest
