@@ -1,0 +1,40 @@
+// A re-entrant lock in the manner of an unnamed system mutex, and a guard that holds it.
+// Releasing succeeds only for the thread that holds the lock, as with the system's mutexes;
+// the hold count follows the successful waits and releases.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+
+class CMutexLock {
+public:
+    CMutexLock();
+    ~CMutexLock();
+    CMutexLock(const CMutexLock&) = delete;
+    CMutexLock& operator=(const CMutexLock&) = delete;
+
+    // Waits without a time limit; true when the lock is now held by the calling thread.
+    bool Lock();
+    // Releases one hold of the calling thread; false (and nothing changes) when it holds none.
+    bool Unlock();
+    int32_t GetHoldCount() const { return m_holdCount.load(); }
+
+private:
+    pthread_mutex_t* m_handle; // null when the mutex could not be made
+    std::atomic<int32_t> m_holdCount;
+};
+
+class CMutexGuard {
+public:
+    explicit CMutexGuard(CMutexLock& lock);
+    ~CMutexGuard();
+    CMutexGuard(const CMutexGuard&) = delete;
+    CMutexGuard& operator=(const CMutexGuard&) = delete;
+
+    // Releases the lock early; the destructor then leaves it alone.
+    void Unlock();
+
+private:
+    CMutexLock* m_lock; // null once released, or when the wait failed
+};
