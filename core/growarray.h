@@ -93,6 +93,7 @@ public:
     {
         if (k < 0)
             k = 0;
+        CheckedCapacity(k);
         T* block = MakeBlock(k);  // may throw; nothing changed yet
         if (step != GROW_KEEP_STEP)
             m_step = static_cast<uint16_t>(step);
@@ -243,6 +244,7 @@ protected:
     }
     void Grow() { Reallocate(CheckedCapacity(static_cast<long long>(GetCapacity()) + GrowthStep())); }
 
+    // Blocks stay below 2 GiB, so that every byte offset fits an int.
     static int CheckedCapacity(long long n)
     {
         if (n > static_cast<long long>(0x7FFFFFFF / sizeof(T)))
@@ -285,7 +287,7 @@ protected:
     }
     static void MoveElements(T* to, T* from, int n)
     {
-        if (n <= 0)
+        if (n <= 0 || !to || !from)
             return;
         if constexpr (Kind == GROW_CONSTRUCTED) {
             for (int i = 0; i < n; ++i)
