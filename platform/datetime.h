@@ -1,0 +1,78 @@
+// CTime: a point in time as 64-bit seconds since 1970 (UTC); CTimeSpan: a difference of them.
+// Local-time conversions go through localtime_r / mktime and follow TZ.
+#pragma once
+
+#include <cstdint>
+
+class CTimeSpan {
+public:
+    CTimeSpan() = default;
+    explicit CTimeSpan(int64_t seconds) : m_span(seconds) {}
+    CTimeSpan(int64_t days, int hours, int minutes, int seconds)
+        : m_span(((days * 24 + hours) * 60 + minutes) * 60 + seconds)
+    {
+    }
+
+    int64_t GetTotalSeconds() const { return m_span; }
+    int64_t GetTotalMinutes() const { return m_span / 60; }
+    int64_t GetTotalHours() const { return m_span / 3600; }
+    int64_t GetDays() const { return m_span / 86400; }
+    // The parts of the span below a day, hour and minute (negative for a negative span).
+    int GetHours() const { return static_cast<int>(m_span / 3600 % 24); }
+    int GetMinutes() const { return static_cast<int>(m_span / 60 % 60); }
+    int GetSeconds() const { return static_cast<int>(m_span % 60); }
+
+    CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(m_span + o.m_span); }
+    CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(m_span - o.m_span); }
+    CTimeSpan operator-() const { return CTimeSpan(-m_span); }
+    CTimeSpan& operator+=(CTimeSpan o)
+    {
+        m_span += o.m_span;
+        return *this;
+    }
+    CTimeSpan& operator-=(CTimeSpan o)
+    {
+        m_span -= o.m_span;
+        return *this;
+    }
+    bool operator==(CTimeSpan o) const { return m_span == o.m_span; }
+    bool operator!=(CTimeSpan o) const { return m_span != o.m_span; }
+    bool operator<(CTimeSpan o) const { return m_span < o.m_span; }
+    bool operator>(CTimeSpan o) const { return m_span > o.m_span; }
+    bool operator<=(CTimeSpan o) const { return m_span <= o.m_span; }
+    bool operator>=(CTimeSpan o) const { return m_span >= o.m_span; }
+
+private:
+    int64_t m_span = 0;
+};
+
+class CTime {
+public:
+    CTime() = default;
+    explicit CTime(int64_t seconds) : m_time(seconds) {}
+
+    int64_t GetTime() const { return m_time; }
+
+    CTimeSpan operator-(CTime o) const { return CTimeSpan(m_time - o.m_time); }
+    CTime operator+(CTimeSpan s) const { return CTime(m_time + s.GetTotalSeconds()); }
+    CTime operator-(CTimeSpan s) const { return CTime(m_time - s.GetTotalSeconds()); }
+    CTime& operator+=(CTimeSpan s)
+    {
+        m_time += s.GetTotalSeconds();
+        return *this;
+    }
+    CTime& operator-=(CTimeSpan s)
+    {
+        m_time -= s.GetTotalSeconds();
+        return *this;
+    }
+    bool operator==(CTime o) const { return m_time == o.m_time; }
+    bool operator!=(CTime o) const { return m_time != o.m_time; }
+    bool operator<(CTime o) const { return m_time < o.m_time; }
+    bool operator>(CTime o) const { return m_time > o.m_time; }
+    bool operator<=(CTime o) const { return m_time <= o.m_time; }
+    bool operator>=(CTime o) const { return m_time >= o.m_time; }
+
+private:
+    int64_t m_time = 0;
+};
