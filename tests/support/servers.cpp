@@ -1,0 +1,181 @@
+#include "tests/support/servers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/testenv.h"
+
+extern char** environ;
+
+namespace quarntest {
+
+int FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int port = 0;
+    socklen_t len = sizeof(addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+bool WaitForPort(int port, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        close(fd);
+        if (ok)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string FindProgram(const std::string& name)
+{
+    const char* dirs[] = {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"};
+    for (const char* d : dirs) {
+        std::string p = std::string(d) + "/" + name;
+        if (access(p.c_str(), X_OK) == 0)
+            return p;
+    }
+    return std::string();
+}
+
+ServerProcess::~ServerProcess()
+{
+    Stop();
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
+{
+    Stop();
+    if (argv.empty())
+        return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    m_pid = pid;
+    return true;
+}
+
+void ServerProcess::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    kill(m_pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+std::string Substitute(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& kv : values) {
+        std::string key = "@" + kv.first + "@";
+        for (size_t pos = text.find(key); pos != std::string::npos; pos = text.find(key, pos + kv.second.size()))
+            text.replace(pos, key.size(), kv.second);
+    }
+    return text;
+}
+
+NginxServer::NginxServer()
+{
+    char templ[] = "/tmp/quarn-nginx-XXXXXX";
+    if (mkdtemp(templ))
+        m_work = templ;
+}
+
+NginxServer::~NginxServer()
+{
+    m_process.Stop();
+    if (!m_work.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_work, ec);
+    }
+}
+
+bool NginxServer::Start(const std::string& rootDir, const std::string& extraServerConfig)
+{
+    std::string nginx = FindProgram("nginx");
+    if (nginx.empty() || m_work.empty())
+        return false;
+    std::string templ = ReadFile(FixturePath("support/nginx.conf.in"));
+    if (templ.empty())
+        return false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = FreePort();
+        std::string conf = Substitute(templ, {{"PORT", std::to_string(m_port)},
+                                              {"ROOT", rootDir},
+                                              {"WORK", m_work},
+                                              {"EXTRA", extraServerConfig}});
+        if (!WriteFile(m_work + "/nginx.conf", conf))
+            return false;
+        if (!m_process.Start({nginx, "-p", m_work, "-c", m_work + "/nginx.conf", "-e", m_work + "/error.log"},
+                             m_work + "/run.log"))
+            return false;
+        if (WaitForPort(m_port, 5000))
+            return true;
+        m_process.Stop(); // the port was taken in between, or the configuration failed
+    }
+    return false;
+}
+
+std::string NginxServer::BaseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string NginxServer::Log() const
+{
+    return ReadFile(m_work + "/error.log") + ReadFile(m_work + "/run.log");
+}
+
+} // namespace quarntest
