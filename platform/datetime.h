@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+
+#include "platform/cstring.h"
 
 class CTimeSpan {
 public:
@@ -50,8 +53,31 @@ class CTime {
 public:
     CTime() = default;
     explicit CTime(int64_t seconds) : m_time(seconds) {}
+    // Local time (mktime; tm_isdst = -1 unless dst says otherwise). Out-of-range fields are
+    // normalised as mktime does; a time that cannot be represented gives -1.
+    CTime(int year, int month, int day, int hour, int minute, int second, int dst = -1);
+
+    static CTime GetCurrentTime();
 
     int64_t GetTime() const { return m_time; }
+
+    // Broken-down time into *tm; null when the time cannot be converted.
+    struct tm* GetGmtTm(struct tm* tm) const;
+    struct tm* GetLocalTm(struct tm* tm) const;
+
+    // Local calendar parts (0 when the time cannot be converted).
+    int GetYear() const;
+    int GetMonth() const; // 1..12
+    int GetDay() const;   // 1..31
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const; // 1 = Sunday .. 7 = Saturday
+
+    // strftime-like, with English names and no locale: %a %A %b %B %d %H %I %j %m %M %p %S %w %y
+    // %Y %%; any other directive is copied as it stands. Format is local time, FormatGmt UTC.
+    CString Format(const char* format) const;
+    CString FormatGmt(const char* format) const;
 
     CTimeSpan operator-(CTime o) const { return CTimeSpan(m_time - o.m_time); }
     CTime operator+(CTimeSpan s) const { return CTime(m_time + s.GetTotalSeconds()); }
