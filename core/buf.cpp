@@ -42,7 +42,7 @@ bool SameBytes(const char* a, const char* b, int n, bool noCase)
 
 } // namespace
 
-CBuf::CBuf(int capacity, unsigned step, int length) : CGrowArray(capacity, step, length) {}
+CBuf::CBuf(int capacity, int step, int length) : CGrowArray(capacity, static_cast<unsigned>(step), length) {}
 
 CBuf::CBuf(const char* text) : CGrowArray(0, 32)
 {

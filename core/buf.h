@@ -15,7 +15,7 @@ class CTime;
 class CBuf : public CGrowArray<char, GROW_PLAIN> {
 public:
     // Capacity, grow step and initial length; the initial bytes are uninitialised.
-    explicit CBuf(int capacity = 0, unsigned step = 32, int length = 0);
+    explicit CBuf(int capacity = 0, int step = 32, int length = 0);
     // Capacity strlen + 1, step 32, content the text; NUL past the end.
     CBuf(const char* text);
     // Step 32, n bytes copied from data when it is non-null (else left uninitialised).
