@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/registry.h"
+#include "tests/platform/privateconfig.h"
 #include "tests/platform/regpattern.h"
 #include "tests/support/testenv.h"
 
@@ -23,20 +24,10 @@ namespace {
 // Each test gets its own, not yet existing, XDG_CONFIG_HOME.
 class RegistryTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = getenv("XDG_CONFIG_HOME");
-        m_old = old ? old : "";
-        m_config = m_tmp.File("config");
-        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-    }
-    void TearDown() override { setenv("XDG_CONFIG_HOME", m_old.c_str(), 1); }
+    std::string Store() const { return m_private.Store(); }
 
-    std::string Store() const { return m_config + "/quarn/registry"; }
-
-    quarntest::TempDir m_tmp;
-    std::string m_config;
-    std::string m_old;
+    PrivateConfig m_private;
+    const std::string m_config = m_private.Folder();
 };
 
 const char kKey[] = "Software\\Corvantis\\Tarnwick Quarn\\Settings";
