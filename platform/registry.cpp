@@ -1,6 +1,8 @@
 // The registry store: one folder per key, one file per value (layout in registry.h).
 #include "platform/registry.h"
 
+#include <QMimeDatabase>
+#include <QString>
 #include <sodium.h>
 
 #include <algorithm>
@@ -374,4 +376,17 @@ uint32_t RegBytesDword(const std::string& data)
     for (size_t i = 0; i < data.size() && i < 4; ++i)
         value |= static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
     return value;
+}
+
+std::string RegFileTypeOfExtension(const std::string& extension)
+{
+    // A "dot" inside a folder name leaves a path, which names no extension.
+    if (extension.size() < 2 || extension[0] != '.' || extension.find_first_of("/\\", 1) != std::string::npos)
+        return std::string();
+    // A neutral stem: the database matches whole file names against its patterns.
+    QString name = QStringLiteral("x") + QString::fromUtf8(extension.data(), static_cast<int>(extension.size()));
+    QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(name);
+    if (types.isEmpty())
+        return std::string();
+    return types.first().name().toStdString();
 }

@@ -20,8 +20,8 @@
 // deletion or in a key made anew after it. Writers of different values never touch each other.
 //
 // HKEY_CLASSES_ROOT exists only so that callers reading shell registrations compile and find
-// nothing: this platform keeps file types in the freedesktop MIME database. It is empty and
-// read-only.
+// nothing: this platform keeps file types in the freedesktop MIME database, which
+// RegFileTypeOfExtension answers from. The root is empty and read-only.
 //
 // Key paths use "\" between names, as in "Software\Corvantis\Tarnwick Quarn\Settings"; empty
 // names between separators are skipped, and the empty path is the root key itself. An empty value
@@ -80,3 +80,7 @@ std::vector<std::string> RegStoreEnumValues(HKEY root, const std::string& key);
 std::string RegDwordBytes(uint32_t value);
 // The first 4 bytes of data as a little-endian number; shorter data zero-extended.
 uint32_t RegBytesDword(const std::string& data);
+
+// The file type registered for an extension (".htm", dot included), from the freedesktop MIME
+// database: its MIME type name ("text/html"), or empty when no type claims the extension.
+std::string RegFileTypeOfExtension(const std::string& extension);
