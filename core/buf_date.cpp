@@ -1,7 +1,5 @@
 // CBuf date readers: the two RFC forms and the asctime form of HTTP dates (all GMT), and the
 // numeric month/day/year form (local time).
-#include <ctime>
-
 #include "core/buf.h"
 #include "core/textscan.h"
 #include "core/textutil.h"
@@ -135,14 +133,8 @@ CTime CBuf::ParseNumericDate()
         year += 1900;
     if (month < 1 || month > 12 || day >= 32 || year < 1970 || year > 2038)
         return CTime(0);
-    struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    const time_t t = mktime(&fields);
-    return CTime(t == static_cast<time_t>(-1) ? 0 : static_cast<int64_t>(t));
+    // Local time, daylight saving as the system decides; the calendar carries a day of 0 or
+    // hours past 23 over.
+    const CTime t(year, month, day, hour, minute, second);
+    return CTime(t.GetTime() == -1 ? 0 : t.GetTime());
 }

@@ -1,11 +1,10 @@
 #include "core/mutexlock.h"
 
-CMutexLock::CMutexLock() : m_handle(new pthread_mutex_t), m_holdCount(0)
+CMutexLock::CMutexLock() : m_handle(new pthread_mutex_t), m_holdCount(0), m_owner(std::thread::id())
 {
     pthread_mutexattr_t attr;
     bool made = pthread_mutexattr_init(&attr) == 0;
-    // A recursive POSIX mutex refuses an unlock by a thread that does not hold it, which is
-    // the behaviour of the system mutex this stands for.
+    // Re-entrant, as the system mutex this stands for.
     made = made && pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
            pthread_mutex_init(m_handle, &attr) == 0;
     pthread_mutexattr_destroy(&attr);
@@ -31,18 +30,22 @@ bool CMutexLock::Lock()
 {
     if (!m_handle || pthread_mutex_lock(m_handle) != 0)
         return false;
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id());
     ++m_holdCount;
     return true;
 }
 
 bool CMutexLock::Unlock()
 {
-    if (!m_handle || pthread_mutex_unlock(m_handle) != 0)
+    if (!m_handle || m_owner.load() != std::this_thread::get_id())
         return false;
-    // The count may be changed by the next holder meanwhile, so decrement only above 0.
-    int32_t n = m_holdCount.load();
-    while (n > 0 && !m_holdCount.compare_exchange_weak(n, n - 1)) {
-    }
+    // Counted down while still held, so no other holder can interleave.
+    if (m_holdCount.load() > 0)
+        --m_holdCount;
+    if (--m_depth == 0)
+        m_owner.store(std::thread::id());
+    pthread_mutex_unlock(m_handle);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
+#include <thread>
 
 class CMutexLock {
 public:
@@ -23,6 +24,10 @@ public:
 private:
     pthread_mutex_t* m_handle; // null when the mutex could not be made
     std::atomic<int32_t> m_holdCount;
+    // Which thread holds the mutex and how often: a release is refused before it reaches the
+    // mutex when the caller does not hold it.
+    std::atomic<std::thread::id> m_owner;
+    int m_depth = 0; // changed only by the holder
 };
 
 class CMutexGuard {
