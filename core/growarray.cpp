@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 
+#include "platform/exception.h"
+
 void GrowThrowMemory()
 {
-    throw std::bad_alloc();
+    throw CMemoryException();
 }
 
 void* GrowAllocRaw(size_t bytes)

@@ -21,7 +21,7 @@ const unsigned GROW_KEEP_STEP = 0xFFFF;
 // Raw storage for the plain kinds; throws the platform's out-of-memory exception.
 void* GrowAllocRaw(size_t bytes);
 void GrowFreeRaw(void* block);
-// Throws the platform's out-of-memory exception.
+// Throws the platform's out-of-memory exception (CMemoryException).
 [[noreturn]] void GrowThrowMemory();
 
 // Equality used by CGrowArray::Find; specialise for element types with their own rule.
@@ -311,3 +311,35 @@ protected:
     T* m_limit;
     uint16_t m_step;
 };
+
+// Bisection over a sorted block as the ordered containers do it: the index of an element equal to
+// x, or -1 with *insertAt set to the place where x belongs. compare(x, element) is <0, 0 or >0.
+template <class T, class Compare>
+int GrowBisect(const T* data, int count, const T& x, Compare compare, int* insertAt)
+{
+    int lo = 0;
+    int hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = compare(x, data[mid]);
+        if (c < 0) {
+            hi = mid - 1;
+        } else if (c == 0) {
+            *insertAt = mid;
+            return mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    if (lo < count) {
+        int c = compare(x, data[lo]);
+        if (c == 0) {
+            *insertAt = lo;
+            return lo;
+        }
+        if (c > 0)
+            ++lo;
+    }
+    *insertAt = lo;
+    return -1;
+}

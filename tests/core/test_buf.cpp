@@ -431,3 +431,75 @@ TEST(BufText, DecodeEscapes)
 }
 
 } // namespace
+
+#include "tests/core/memarchive.h"
+
+namespace {
+
+using coretest::Loaded;
+using coretest::Stored;
+using coretest::U32;
+
+TEST(BufArchive, WriteForm)
+{
+    EXPECT_EQ(Stored([](CArchive& ar) { CBuf("abc").Write(ar); }), std::string("\x03\0\0\0abc", 7));
+    EXPECT_EQ(Stored([](CArchive& ar) { CBuf().Write(ar); }), std::string(4, '\0'));
+    std::string big(300, 'x');
+    big[7] = '\0';
+    EXPECT_EQ(Stored([&](CArchive& ar) { Bytes(big).Write(ar); }), U32(300) + big);
+}
+
+TEST(BufArchive, ReadRoundTripAndEmpty)
+{
+    const std::string bytes = std::string("\x03\0\0\0abc", 7) + U32(0) + U32(2) + std::string("\0z", 2);
+    CBuf a, b("old"), c(0, 7);
+    bool ra = false, rb = false, rc = false;
+    EXPECT_EQ(Loaded(bytes,
+                     [&](CArchive& ar) {
+                         ra = a.Read(ar);
+                         rb = b.Read(ar);
+                         rc = c.Read(ar);
+                     }),
+              0u);
+    EXPECT_TRUE(ra);
+    EXPECT_EQ(Content(a), "abc");
+    EXPECT_TRUE(rb);  // a stored length of 0: empty and true
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_TRUE(rc);
+    EXPECT_EQ(Content(c), std::string("\0z", 2));
+    EXPECT_EQ(c.GetGrowStep(), 7u);  // the buffer keeps its own step
+}
+
+TEST(BufArchive, ShortReadFailsAndLeavesTheBufferEmpty)
+{
+    CBuf b("previous");
+    bool ok = true;
+    Loaded(U32(5) + "abc", [&](CArchive& ar) { ok = b.Read(ar); });
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.GetCapacity(), 0);
+}
+
+TEST(BufArchive, HostileLengthAsksForNothing)
+{
+    coretest::AddressSpaceCap cap;
+    if (cap.IsSet()) {
+        EXPECT_THROW(CBuf(nullptr, 0x40000000), CMemoryException);  // the cap does bite
+    }
+    for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 9u}) {
+        CBuf b("previous");
+        bool ok = true;
+        unsigned long long left = Loaded(U32(length) + "12345678", [&](CArchive& ar) { ok = b.Read(ar); });
+        EXPECT_FALSE(ok) << length;
+        EXPECT_TRUE(b.IsEmpty());
+        EXPECT_EQ(left, 0u);  // the data is used up, as by any short read
+    }
+}
+
+TEST(BufArchive, MissingLengthIsTheArchivesEndOfFile)
+{
+    CBuf b;
+    EXPECT_THROW(Loaded(std::string("\x01\0", 2), [&](CArchive& ar) { b.Read(ar); }), CArchiveException);
+}
+
+} // namespace

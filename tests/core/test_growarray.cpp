@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/exception.h"
+
 #include <cstdint>
 #include <new>
 #include <string>
@@ -283,7 +285,7 @@ TEST(GrowArray, OversizedBlockThrowsBeforeChanging)
     };
     CGrowArray<Pair, GROW_ZEROED> a(2, 0);
     a.Add(Pair{1, 2});
-    EXPECT_ANY_THROW(a.Reserve(0x10000000));  // 4 GiB: refused without asking for it
+    EXPECT_THROW(a.Reserve(0x10000000), CMemoryException);  // 4 GiB: refused without asking for it
     EXPECT_EQ(a.GetCount(), 1);
     EXPECT_EQ(a.GetCapacity(), 2);
     EXPECT_EQ(a[0].b, 2u);
