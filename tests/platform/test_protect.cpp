@@ -8,6 +8,7 @@
 #include "platform/protect.h"
 #include "platform/registry.h"
 #include "tests/platform/privateconfig.h"
+#include "tests/platform/regtool.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -93,6 +94,29 @@ TEST_F(ProtectTest, ABrokenKeyFileIsNeverReplaced)
     EXPECT_EQ(quarntest::ReadFile(m_keyFile), "short");
     EXPECT_FALSE(UnprotectSecret("qprot1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", back));
     EXPECT_EQ(back, "");
+}
+
+// Processes that all need the key first at the same moment end up sharing one.
+TEST_F(ProtectTest, ProcessesMakingTheKeyAtOnceShareIt)
+{
+    for (int round = 0; round < 5; ++round) {
+        unlink(m_keyFile.c_str());
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 4; ++i)
+            pids.push_back(StartTool({"protect", "Secrets", "pw" + std::to_string(i)}));
+        for (pid_t pid : pids) {
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(WaitTool(pid), 0);
+        }
+        for (int i = 0; i < 4; ++i) {
+            std::string name = "pw" + std::to_string(i), plain;
+            RegValue v;
+            ASSERT_TRUE(RegStoreRead(HKEY_CURRENT_USER, "Secrets", name, v));
+            EXPECT_TRUE(IsProtectedSecret(v.data));
+            EXPECT_TRUE(UnprotectSecret(v.data, plain)) << round << " " << name;
+            EXPECT_EQ(plain, name);
+        }
+    }
 }
 
 } // namespace

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/registry.h"
 #include "tests/platform/privateconfig.h"
 #include "tests/platform/regpattern.h"
+#include "tests/platform/regtool.h"
 #include "tests/support/testenv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,45 +48,6 @@ std::vector<std::string> List(const std::string& folder)
         closedir(dir);
     }
     return names;
-}
-
-std::string ToolPath()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string self(buf, n > 0 ? static_cast<size_t>(n) : 0);
-    return self.substr(0, self.rfind('/') + 1) + "tool_regwriter";
-}
-
-pid_t StartTool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{ToolPath()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-int WaitTool(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-bool Exited(pid_t pid, int& code)
-{
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid)
-        return false;
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return true;
 }
 
 TEST_F(RegistryTest, TypesAndBytesSurvive)

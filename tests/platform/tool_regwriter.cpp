@@ -3,24 +3,30 @@
 //                                           one rewrites and reads back the shared value "Shared"
 //   tool_regwriter read KEY NAME TEXT       exits 0 when the REG_SZ value NAME of HKCU\KEY is TEXT
 //   tool_regwriter churn KEY COUNT          deletes HKCU\KEY COUNT times (whether or not it exists)
+//   tool_regwriter protect KEY NAME         stores NAME protected as the REG_SZ value NAME of HKCU\KEY
 // Exit status 0 when everything held, 1 otherwise (with a line on stderr).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/protect.h"
 #include "platform/registry.h"
 #include "tests/platform/regpattern.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && !(argc == 4 && std::string(argv[1]) == "churn")) {
-        fprintf(stderr, "usage: tool_regwriter write|read|churn KEY ...\n");
+    if (argc != 5 && !(argc == 4 && (std::string(argv[1]) == "churn" || std::string(argv[1]) == "protect"))) {
+        fprintf(stderr, "usage: tool_regwriter write|read|churn|protect KEY ...\n");
         return 2;
     }
     std::string mode = argv[1], key = argv[2];
     if (mode == "read") {
         RegValue v;
         return RegStoreRead(HKEY_CURRENT_USER, key, argv[3], v) && v.type == REG_SZ && v.data == argv[4] ? 0 : 1;
+    }
+    if (mode == "protect") {
+        std::string stored;
+        return ProtectSecret(argv[3], stored) && RegStoreWrite(HKEY_CURRENT_USER, key, argv[3], REG_SZ, stored) ? 0 : 1;
     }
     if (mode == "churn") {
         int count = atoi(argv[3]);
