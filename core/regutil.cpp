@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Text(const char* text)
 {
@@ -16,7 +17,7 @@ CBuf BufOf(const std::string& bytes)
     CBuf out;
     if (bytes.size() < static_cast<size_t>(INT_MAX)) {
         out.AppendBytes(bytes.data(), static_cast<int>(bytes.size()));
-        out.GetText();  // NUL past the end, as a read text always has
+        out.GetText(); // NUL past the end, as a read text always has
     }
     return out;
 }

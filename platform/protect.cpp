@@ -9,7 +9,8 @@
 #include "platform/regfile.h"
 #include "platform/registry.h"
 
-namespace {
+namespace
+{
 
 const char kMarker[] = "qprot1:";
 const size_t kMarkerLen = sizeof kMarker - 1;

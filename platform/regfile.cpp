@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace regfile {
+namespace regfile
+{
 
-namespace {
+namespace
+{
 
 bool WriteFully(int fd, const std::string& bytes)
 {

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace regfile {
+namespace regfile
+{
 
 // Reads a whole regular file (symbolic links are not followed); false when it cannot be read.
 bool ReadAll(const std::string& path, std::string& bytes);

@@ -18,7 +18,8 @@
 
 #include "platform/regfile.h"
 
-namespace {
+namespace
+{
 
 const char kMagic[4] = {'Q', 'R', 'V', '1'};
 const size_t kHeader = 12;
@@ -64,8 +65,8 @@ std::string EncodeName(const std::string& name)
     if (out.size() <= kMaxEscaped)
         return out;
     unsigned char hash[16];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(folded.data()), folded.size(),
-                       nullptr, 0);
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(folded.data()), folded.size(), nullptr,
+                       0);
     out = "#";
     for (unsigned char b : hash) {
         out += kHex[b >> 4];
@@ -295,8 +296,7 @@ bool RegStoreRead(HKEY root, const std::string& key, const std::string& name, Re
     return ParseValue(bytes, name, value);
 }
 
-bool RegStoreWrite(HKEY root, const std::string& key, const std::string& name, uint32_t type,
-                   const std::string& data)
+bool RegStoreWrite(HKEY root, const std::string& key, const std::string& name, uint32_t type, const std::string& data)
 {
     if (name.size() > UINT32_MAX)
         return false;

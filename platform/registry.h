@@ -64,8 +64,7 @@ bool RegStoreCreateKey(HKEY root, const std::string& key);
 // Reads a value; false (value untouched) when the key or the value is missing or unreadable.
 bool RegStoreRead(HKEY root, const std::string& key, const std::string& name, RegValue& value);
 // Writes a value atomically, creating the key as needed; true on success.
-bool RegStoreWrite(HKEY root, const std::string& key, const std::string& name, uint32_t type,
-                   const std::string& data);
+bool RegStoreWrite(HKEY root, const std::string& key, const std::string& name, uint32_t type, const std::string& data);
 // Deletes a value; true when it existed and is gone.
 bool RegStoreDeleteValue(HKEY root, const std::string& key, const std::string& name);
 // Deletes a key with all its sub-keys and values; true when it existed and is gone. The root

@@ -6,11 +6,13 @@
 #include "tests/platform/privateconfig.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 const char kSettings[] = "Software\\Corvantis\\Tarnwick Quarn\\Settings";
 
-class RegUtilTest : public testing::Test {
+class RegUtilTest : public testing::Test
+{
 protected:
     PrivateConfig m_private;
 };

@@ -7,7 +7,8 @@
 
 #include "tests/support/testenv.h"
 
-class PrivateConfig {
+class PrivateConfig
+{
 public:
     PrivateConfig() : m_config(m_tmp.File("config"))
     {

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-namespace regpattern {
+namespace regpattern
+{
 
 inline std::string Make(const std::string& writer, unsigned n)
 {

@@ -11,9 +11,11 @@
 #include "tests/platform/regtool.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
-class ProtectTest : public testing::Test {
+class ProtectTest : public testing::Test
+{
 protected:
     PrivateConfig m_private;
     const std::string m_keyFile = m_private.Store() + "/protect.key";
@@ -68,8 +70,8 @@ TEST_F(ProtectTest, DamagedOrForeignValuesGiveEmpty)
     std::string flipped = stored;
     flipped[12] = flipped[12] == 'A' ? 'B' : 'A';
     const std::string damaged[] = {
-        "qprot1:", stored.substr(0, stored.size() - 4), flipped, stored + "AAAA", stored + "!", "qprot1:%%%%",
-        stored.substr(0, 7) + stored.substr(11),
+        "qprot1:",     stored.substr(0, stored.size() - 4),     flipped, stored + "AAAA", stored + "!",
+        "qprot1:%%%%", stored.substr(0, 7) + stored.substr(11),
     };
     for (const std::string& bad : damaged) {
         std::string back = "junk";
@@ -86,7 +88,7 @@ TEST_F(ProtectTest, DamagedOrForeignValuesGiveEmpty)
 
 TEST_F(ProtectTest, ABrokenKeyFileIsNeverReplaced)
 {
-    ASSERT_TRUE(RegStoreCreateKey(HKEY_CURRENT_USER, ""));  // makes the store's folders
+    ASSERT_TRUE(RegStoreCreateKey(HKEY_CURRENT_USER, "")); // makes the store's folders
     ASSERT_TRUE(quarntest::WriteFile(m_keyFile, "short"));
     std::string stored = "junk", back = "junk";
     EXPECT_FALSE(ProtectSecret("pw", stored));

@@ -16,10 +16,12 @@
 #include "tests/platform/regtool.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 // Each test gets its own, not yet existing, XDG_CONFIG_HOME.
-class RegistryTest : public testing::Test {
+class RegistryTest : public testing::Test
+{
 protected:
     std::string Store() const { return m_private.Store(); }
 
@@ -125,8 +127,23 @@ TEST_F(RegistryTest, NamesMatchIgnoringCaseAndKeepTheirCase)
 TEST_F(RegistryTest, AwkwardNamesRoundTrip)
 {
     const std::string names[] = {
-        "..", ".", ".name", ".tmp.123456", "a/b", "%41", "A", "Col%i", std::string("nul\0in", 6),
-        std::string(300, 'N'), std::string(300, 'n') + "x", "K", "V", "#00", "\xff\xfe", "tab\there", "semi;colon*?",
+        "..",
+        ".",
+        ".name",
+        ".tmp.123456",
+        "a/b",
+        "%41",
+        "A",
+        "Col%i",
+        std::string("nul\0in", 6),
+        std::string(300, 'N'),
+        std::string(300, 'n') + "x",
+        "K",
+        "V",
+        "#00",
+        "\xff\xfe",
+        "tab\there",
+        "semi;colon*?",
     };
     for (const std::string& n : names) {
         ASSERT_TRUE(RegStoreWrite(HKEY_CURRENT_USER, "Names", n, REG_SZ, "v:" + n)) << n;
