@@ -1,0 +1,679 @@
+// The message layer over Qt's event loops. One global lock guards the target table and every
+// thread's FIFO; handlers always run without it. A thread's FIFO is drained by a small receiver
+// object living in that thread: one posted Qt event wakes it for a whole burst of messages.
+#include "platform/message.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct ThreadQueue;
+
+// What a blocked sender waits on; one per sender thread, since a thread waits for one send at a time.
+struct Waiter {
+    std::condition_variable cv;
+    bool done = false;
+    LRESULT result = 0;
+};
+
+struct TargetRec {
+    HWND hwnd = 0;
+    ThreadQueue* queue = nullptr;
+    CMsgTarget* object = nullptr; // either the object ...
+    MessageHandler handler;       // ... or the callback
+    std::vector<std::pair<UINT, int>> timers; // (timer id, Qt timer id); owner thread only
+    int busy = 0;                             // handlers running now; owner thread only
+    bool dead = false;                        // destroyed while busy: the last handler frees it
+};
+
+struct Item {
+    TargetRec* target;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool sent;                      // a sender waits (or waited) for it
+    std::shared_ptr<Waiter> waiter; // null once the sender gave up; guarded by the global lock
+};
+
+class Receiver;
+
+struct ThreadQueue {
+    // Guarded by the global lock.
+    std::deque<Item*> items;
+    bool wakePosted = false; // a wake event is in Qt's queue and not yet being handled
+    int draining = 0;        // drains running on the owner thread (nested in handlers' loops)
+    bool blocking = false;   // a loop of the owner may be about to wait (since the last drain began)
+    bool closed = false;
+    Receiver* receiver = nullptr;
+    std::thread::id thread;
+
+    // Owner thread only.
+    std::unordered_map<int, HWND> timerTargets; // Qt timer id -> target
+    IdleHook idleHook;
+    bool idleActive = false;
+    bool idlePosted = false;
+    bool inIdle = false;
+    LONG idleCount = 0;
+    unsigned idleGeneration = 0;
+};
+
+struct State {
+    std::mutex lock;
+    std::unordered_map<HWND, TargetRec*> table;
+    std::vector<ThreadQueue*> queues;
+    HWND nextHwnd = 1;
+    bool closed = false;
+};
+
+// Never destroyed: detached workers may still be inside a send while the process exits.
+State& S()
+{
+    static State* state = new State;
+    return *state;
+}
+
+QEvent::Type WakeEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type IdleEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void DrainQueue(ThreadQueue* q);
+void RunIdle(ThreadQueue* q);
+void DispatchTimer(ThreadQueue* q, int qtTimerId);
+void CloseQueue(ThreadQueue* q);
+
+class Receiver : public QObject {
+public:
+    explicit Receiver(ThreadQueue* q) : m_queue(q) {}
+
+protected:
+    bool event(QEvent* e) override
+    {
+        // The lock comes first: it also orders this thread after the sender that made the event,
+        // which Qt's own queue lock does not show to ThreadSanitizer.
+        std::unique_lock<std::mutex> lk(S().lock);
+        QEvent::Type type = e->type();
+        if (type == WakeEventType()) {
+            m_queue->wakePosted = false;
+            lk.unlock();
+            DrainQueue(m_queue);
+            return true;
+        }
+        lk.unlock();
+        if (type == IdleEventType()) {
+            m_queue->idlePosted = false;
+            RunIdle(m_queue);
+            return true;
+        }
+        return QObject::event(e);
+    }
+    void timerEvent(QTimerEvent* e) override { DispatchTimer(m_queue, e->timerId()); }
+
+private:
+    ThreadQueue* m_queue;
+};
+
+thread_local int t_modalDepth = 0;
+// Shared so that a handler's thread may signal it after dropping the lock even when the sender
+// thread has ended meanwhile.
+thread_local std::shared_ptr<Waiter> t_waiter;
+
+// Closes the thread's queue when the thread ends (the main thread's goes with the application).
+struct QueueHolder {
+    ThreadQueue* queue = nullptr;
+    ~QueueHolder()
+    {
+        if (queue)
+            CloseQueue(queue);
+    }
+};
+thread_local QueueHolder t_holder;
+
+void PostWakeLocked(ThreadQueue* q)
+{
+    if (!q->wakePosted && q->receiver) {
+        q->wakePosted = true;
+        QCoreApplication::postEvent(q->receiver, new QEvent(WakeEventType()));
+    }
+}
+
+void ResetIdle(ThreadQueue* q)
+{
+    q->idleActive = true;
+    q->idleCount = 0;
+    ++q->idleGeneration;
+}
+
+void MaybePostIdle(ThreadQueue* q)
+{
+    if (!q->idleHook || !q->idleActive || q->idlePosted || q->inIdle || t_modalDepth > 0)
+        return;
+    if (QThread::currentThread()->loopLevel() != 1)
+        return;
+    q->idlePosted = true;
+    QCoreApplication::postEvent(q->receiver, new QEvent(IdleEventType()));
+}
+
+// Runs on the owning thread each time one of its loops is about to wait, nested ones included:
+// messages left queued behind a handler that opened a loop get a wake event here.
+void OnAboutToBlock(ThreadQueue* q)
+{
+    bool pending;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        q->blocking = true;
+        pending = !q->items.empty();
+        if (pending)
+            PostWakeLocked(q);
+    }
+    if (!pending)
+        MaybePostIdle(q);
+}
+
+void Shutdown();
+
+ThreadQueue* QueueForThisThread()
+{
+    if (t_holder.queue)
+        return t_holder.queue;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    auto* q = new ThreadQueue;
+    q->thread = std::this_thread::get_id();
+    q->receiver = new Receiver(q);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QEventLoop makesDispatcher; // a thread gets its dispatcher with its first event loop
+        dispatcher = QAbstractEventDispatcher::instance();
+    }
+    if (dispatcher)
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, q->receiver,
+                         [q]() { OnAboutToBlock(q); }, Qt::DirectConnection);
+    bool mainThread = QThread::currentThread() == app->thread();
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        S().queues.push_back(q);
+        if (S().closed)
+            q->closed = true;
+    }
+    if (mainThread) {
+        // The application object's destructor ends delivery; the main thread's holder never runs
+        // before that.
+        static bool routineAdded = false;
+        if (!routineAdded) {
+            routineAdded = true;
+            qAddPostRoutine(Shutdown);
+        }
+    }
+    t_holder.queue = q;
+    return q;
+}
+
+TargetRec* FindLocked(HWND hwnd)
+{
+    auto it = S().table.find(hwnd);
+    return it == S().table.end() ? nullptr : it->second;
+}
+
+// Owner thread only. The record outlives a handler that destroys its own target.
+LRESULT CallHandler(TargetRec* rec, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ++rec->busy;
+    LRESULT r = rec->object ? rec->object->WindowProc(msg, wParam, lParam) : rec->handler(msg, wParam, lParam);
+    if (--rec->busy == 0 && rec->dead)
+        delete rec;
+    return r;
+}
+
+void ReleaseLocked(Item* item)
+{
+    if (item->waiter) {
+        item->waiter->result = 0;
+        item->waiter->done = true;
+        item->waiter->cv.notify_one();
+        item->waiter.reset();
+    }
+}
+
+// A running drain picks up what arrives meanwhile, so senders post no wake event then; only when a
+// handler's own loop is about to wait (blocking) do they post one again.
+void DrainQueue(ThreadQueue* q)
+{
+    std::mutex& lock = S().lock;
+    {
+        std::lock_guard<std::mutex> lk(lock);
+        ++q->draining;
+        q->blocking = false;
+    }
+    for (;;) {
+        Item* item;
+        {
+            std::lock_guard<std::mutex> lk(lock);
+            if (q->items.empty() || q->closed) {
+                --q->draining;
+                return;
+            }
+            item = q->items.front();
+            q->items.pop_front();
+        }
+        ResetIdle(q);
+        LRESULT r = CallHandler(item->target, item->msg, item->wParam, item->lParam);
+        if (item->sent) {
+            // Signalled after the lock is dropped, so the woken sender does not run into it.
+            std::shared_ptr<Waiter> waiter;
+            {
+                std::lock_guard<std::mutex> lk(lock);
+                waiter = std::move(item->waiter);
+                if (waiter) {
+                    waiter->result = r;
+                    waiter->done = true;
+                }
+            }
+            if (waiter)
+                waiter->cv.notify_one();
+        }
+        delete item;
+    }
+}
+
+void RunIdle(ThreadQueue* q)
+{
+    if (!q->idleHook || !q->idleActive || q->inIdle || t_modalDepth > 0)
+        return;
+    if (QThread::currentThread()->loopLevel() != 1)
+        return; // a nested loop took the event; the outermost loop posts it again
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        if (!q->items.empty())
+            return; // messages first; handling them starts idle again at 0
+    }
+    unsigned generation = q->idleGeneration;
+    LONG count = q->idleCount++;
+    q->inIdle = true;
+    IdleHook hook = q->idleHook; // the hook may replace itself
+    bool more = hook(count);
+    q->inIdle = false;
+    if (!more && generation == q->idleGeneration)
+        q->idleActive = false;
+}
+
+void DispatchTimer(ThreadQueue* q, int qtTimerId)
+{
+    auto it = q->timerTargets.find(qtTimerId);
+    if (it == q->timerTargets.end())
+        return;
+    HWND hwnd = it->second;
+    TargetRec* rec;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        rec = FindLocked(hwnd);
+        if (q->closed)
+            return;
+    }
+    if (!rec)
+        return;
+    UINT id = 0;
+    for (const auto& t : rec->timers)
+        if (t.second == qtTimerId)
+            id = t.first;
+    ResetIdle(q);
+    CallHandler(rec, WM_TIMER, id, 0);
+}
+
+// Owner thread only: stops the target's timers.
+void KillTimers(TargetRec* rec)
+{
+    ThreadQueue* q = rec->queue;
+    for (const auto& t : rec->timers) {
+        if (q->receiver)
+            q->receiver->killTimer(t.second);
+        q->timerTargets.erase(t.second);
+    }
+    rec->timers.clear();
+}
+
+// Takes a target out of the table and its messages out of the queue; caller holds the lock.
+void UnregisterLocked(TargetRec* rec)
+{
+    S().table.erase(rec->hwnd);
+    auto& items = rec->queue->items;
+    for (auto it = items.begin(); it != items.end();) {
+        if ((*it)->target == rec) {
+            ReleaseLocked(*it);
+            delete *it;
+            it = items.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CloseQueue(ThreadQueue* q)
+{
+    std::vector<TargetRec*> owned;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        q->closed = true;
+        for (Item* item : q->items) {
+            ReleaseLocked(item);
+            delete item;
+        }
+        q->items.clear();
+        if (q->thread == std::this_thread::get_id()) {
+            for (auto& entry : S().table)
+                if (entry.second->queue == q)
+                    owned.push_back(entry.second);
+            for (TargetRec* rec : owned)
+                S().table.erase(rec->hwnd);
+        }
+    }
+    if (q->thread != std::this_thread::get_id())
+        return;
+    for (TargetRec* rec : owned) {
+        KillTimers(rec);
+        if (rec->busy)
+            rec->dead = true;
+        else
+            delete rec;
+    }
+    Receiver* receiver;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        receiver = q->receiver;
+        q->receiver = nullptr;
+    }
+    delete receiver;
+    q->idleHook = nullptr;
+}
+
+void Shutdown()
+{
+    std::vector<ThreadQueue*> queues;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        S().closed = true;
+        queues = S().queues;
+    }
+    for (ThreadQueue* q : queues)
+        CloseQueue(q); // other threads' targets stay theirs to destroy; their senders are released
+}
+
+HWND Register(CMsgTarget* object, MessageHandler handler)
+{
+    ThreadQueue* q = QueueForThisThread();
+    if (!q)
+        return 0;
+    auto* rec = new TargetRec;
+    rec->queue = q;
+    rec->object = object;
+    rec->handler = std::move(handler);
+    std::lock_guard<std::mutex> lk(S().lock);
+    if (q->closed) {
+        delete rec;
+        return 0;
+    }
+    rec->hwnd = S().nextHwnd++;
+    S().table.emplace(rec->hwnd, rec);
+    return rec->hwnd;
+}
+
+// Looks up a target of the calling thread.
+TargetRec* FindOwn(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lk(S().lock);
+    TargetRec* rec = FindLocked(hwnd);
+    if (!rec || rec->queue->thread != std::this_thread::get_id())
+        return nullptr;
+    return rec;
+}
+
+enum class SendKind { Wait, Timed, Post };
+
+// The one road for every message. Returns the handler's result for a send, 1 for a post queued
+// or a timed send answered in time, 0 otherwise.
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind, UINT timeoutMs, LRESULT* result)
+{
+    if (!hwnd)
+        return 0;
+    std::unique_lock<std::mutex> lk(S().lock);
+    TargetRec* rec = FindLocked(hwnd);
+    if (!rec || S().closed || rec->queue->closed)
+        return 0;
+    ThreadQueue* q = rec->queue;
+    if (kind != SendKind::Post && q->thread == std::this_thread::get_id()) {
+        // Only this thread can destroy the record, so it stays valid without the lock.
+        lk.unlock();
+        LRESULT r = CallHandler(rec, msg, wParam, lParam);
+        if (result)
+            *result = r;
+        return kind == SendKind::Timed ? 1 : r;
+    }
+    Item* item = new Item{rec, msg, wParam, lParam, kind != SendKind::Post, nullptr};
+    if (item->sent) {
+        if (!t_waiter)
+            t_waiter = std::make_shared<Waiter>();
+        t_waiter->done = false;
+        t_waiter->result = 0;
+        item->waiter = t_waiter;
+    }
+    q->items.push_back(item);
+    if (q->draining == 0 || q->blocking)
+        PostWakeLocked(q);
+    if (kind == SendKind::Post)
+        return 1;
+    Waiter& waiter = *t_waiter;
+    if (kind == SendKind::Wait) {
+        waiter.cv.wait(lk, [&waiter] { return waiter.done; });
+        return waiter.result;
+    }
+    if (!waiter.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&waiter] { return waiter.done; })) {
+        // The message stays queued; its handler's result goes nowhere.
+        item->waiter.reset();
+        return 0;
+    }
+    if (result)
+        *result = waiter.result;
+    return 1;
+}
+
+} // namespace
+
+CMsgTarget::~CMsgTarget()
+{
+    Destroy();
+}
+
+HWND CMsgTarget::Create()
+{
+    if (!m_hwnd)
+        m_hwnd = Register(this, nullptr);
+    return m_hwnd;
+}
+
+void CMsgTarget::Destroy()
+{
+    if (m_hwnd) {
+        DestroyMessageTarget(m_hwnd);
+        m_hwnd = 0;
+    }
+}
+
+LRESULT CMsgTarget::WindowProc(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+HWND CreateMessageTarget(MessageHandler handler)
+{
+    if (!handler)
+        return 0;
+    return Register(nullptr, std::move(handler));
+}
+
+bool DestroyMessageTarget(HWND hwnd)
+{
+    TargetRec* rec;
+    {
+        std::lock_guard<std::mutex> lk(S().lock);
+        rec = FindLocked(hwnd);
+        if (!rec || rec->queue->thread != std::this_thread::get_id())
+            return false;
+        UnregisterLocked(rec);
+    }
+    KillTimers(rec);
+    if (rec->busy)
+        rec->dead = true;
+    else
+        delete rec;
+    return true;
+}
+
+bool IsWindow(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lk(S().lock);
+    return hwnd && FindLocked(hwnd) != nullptr;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Deliver(hwnd, msg, wParam, lParam, SendKind::Wait, 0, nullptr);
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,
+                           DWORD_PTR* result)
+{
+    LRESULT r = 0;
+    LRESULT ok = Deliver(hwnd, msg, wParam, lParam, SendKind::Timed, timeoutMs, &r);
+    if (ok && result)
+        *result = static_cast<DWORD_PTR>(r);
+    return ok;
+}
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Deliver(hwnd, msg, wParam, lParam, SendKind::Post, 0, nullptr) != 0;
+}
+
+void PumpMessages()
+{
+    CModalLoopScope modal;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (t_holder.queue)
+        DrainQueue(t_holder.queue);
+}
+
+void WaitAndPumpMessages(int maxWaitMs)
+{
+    CModalLoopScope modal;
+    if (maxWaitMs > 0 && QCoreApplication::instance()) {
+        bool pending = false;
+        if (ThreadQueue* q = t_holder.queue) {
+            std::lock_guard<std::mutex> lk(S().lock);
+            pending = !q->items.empty();
+        }
+        if (!pending) {
+            QTimer bound; // ends the wait when nothing arrives
+            bound.setSingleShot(true);
+            bound.start(maxWaitMs);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    PumpMessages();
+}
+
+UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs)
+{
+    if (id == 0)
+        return 0;
+    TargetRec* rec = FindOwn(hwnd);
+    if (!rec || !rec->queue->receiver)
+        return 0;
+    ThreadQueue* q = rec->queue;
+    KillTimer(hwnd, id); // setting an existing id restarts it with the new interval
+    int qtId = q->receiver->startTimer(static_cast<int>(intervalMs < 10 ? 10 : intervalMs));
+    if (qtId == 0)
+        return 0;
+    rec->timers.emplace_back(id, qtId);
+    q->timerTargets[qtId] = hwnd;
+    return id;
+}
+
+bool KillTimer(HWND hwnd, UINT id)
+{
+    TargetRec* rec = FindOwn(hwnd);
+    if (!rec)
+        return false;
+    ThreadQueue* q = rec->queue;
+    for (auto it = rec->timers.begin(); it != rec->timers.end(); ++it) {
+        if (it->first == id) {
+            if (q->receiver)
+                q->receiver->killTimer(it->second);
+            q->timerTargets.erase(it->second);
+            rec->timers.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SetIdleHook(IdleHook hook)
+{
+    ThreadQueue* q = QueueForThisThread();
+    if (!q || !q->receiver)
+        return false;
+    q->idleHook = std::move(hook);
+    ResetIdle(q);
+    return true;
+}
+
+void KickIdle()
+{
+    if (t_holder.queue)
+        ResetIdle(t_holder.queue);
+}
+
+bool PlatformOnIdle(LONG count)
+{
+    return count < 1;
+}
+
+void EnterModalLoop()
+{
+    ++t_modalDepth;
+}
+
+void LeaveModalLoop()
+{
+    if (t_modalDepth > 0)
+        --t_modalDepth;
+}
+
+void ShutdownMessages()
+{
+    Shutdown();
+}

@@ -1,0 +1,118 @@
+// The message layer: window-like message targets with sent, timed and posted messages, timers and
+// idle processing, carried by the Qt event loop of each target's thread.
+//
+// A handle (HWND) is an id into a locked table of live targets; ids are never reused, so a stale
+// handle simply names no target. Every target thread has one FIFO for all queued messages (sent,
+// timed and posted alike), drained by whatever Qt loop that thread runs, nested ones included.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+using UINT = unsigned int;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG = std::int32_t;
+using DWORD_PTR = std::uintptr_t;
+using HWND = std::uintptr_t; // 0 = no window
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_SOCKET_NOTIFY = 0x0373;
+constexpr UINT WM_KICKIDLE = 0x036A; // posted only to wake the loop so that idle processing runs again
+constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_APP = 0x8000;
+
+constexpr UINT SMTO_NORMAL = 0x0000;
+
+// Something that receives messages. It belongs to the thread that calls Create and must be
+// destroyed on that thread; derived classes should call Destroy in their own destructor so that no
+// message reaches a half-destroyed object.
+class CMsgTarget {
+public:
+    CMsgTarget() = default;
+    virtual ~CMsgTarget();
+    CMsgTarget(const CMsgTarget&) = delete;
+    CMsgTarget& operator=(const CMsgTarget&) = delete;
+
+    // Registers the target for the calling thread; returns its handle (the same one when already
+    // created), 0 when the thread cannot take targets (no application object).
+    HWND Create();
+    // Unregisters: kills its timers, drops its queued messages and releases their senders with 0.
+    void Destroy();
+    HWND GetSafeHwnd() const { return m_hwnd; }
+
+    // Called on the owning thread for every message; the result goes back to a waiting sender.
+    virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    HWND m_hwnd = 0;
+};
+
+using MessageHandler = std::function<LRESULT(UINT msg, WPARAM wParam, LPARAM lParam)>;
+
+// A target whose handler is a callback, owned by the calling thread; 0 when none can be made.
+HWND CreateMessageTarget(MessageHandler handler);
+// Destroys a target made by Create or CreateMessageTarget; call it on the owning thread.
+// False for an unknown handle or from another thread.
+bool DestroyMessageTarget(HWND hwnd);
+// True while hwnd names a live target.
+bool IsWindow(HWND hwnd);
+
+// From the target's own thread: calls the handler at once. From any other thread: queues the
+// message and waits for the handler's result. 0 for an unknown target, and for a sender released
+// because the target went away or the program is ending.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// As SendMessage, but a queued message is waited for at most timeoutMs; when that passes the
+// sender goes on and the message stays queued and is handled later. Returns nonzero when the
+// handler ran in time (its result in *result when given), 0 on time-out or an unknown target.
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
+// Queues the message without waiting (also from the owning thread); false for an unknown target.
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Dispatches the Qt events and the queued messages that are pending for the calling thread,
+// without waiting; for loops that must keep messages flowing while they wait.
+void PumpMessages();
+// Like PumpMessages, but first waits up to maxWaitMs for something to arrive (so that a waiting
+// loop does not spin). Raises the modal nesting counter while it runs.
+void WaitAndPumpMessages(int maxWaitMs);
+
+// Starts or restarts timer id on a target of the calling thread: WM_TIMER (wParam id, lParam 0)
+// every intervalMs. Returns id, or 0 when refused (unknown or foreign target, id 0).
+UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs);
+bool KillTimer(HWND hwnd, UINT id);
+
+// Idle processing for the calling thread (the user interface thread): the hook is called when the
+// outermost loop is about to wait, with the count 0, 1, ... while it returns true and nothing is
+// queued; any message handled starts the count again at 0. Never inside a nested loop or while
+// the modal counter is raised. An empty hook removes it. False when the thread has no event loop.
+using IdleHook = std::function<bool(LONG count)>;
+bool SetIdleHook(IdleHook hook);
+// Lets idle processing run again from count 0 (for events that do not come through this layer,
+// such as user input).
+void KickIdle();
+// The platform's own share of idle processing, which the application's hook runs first:
+// true (more to do) for count 0, false from count 1 on.
+bool PlatformOnIdle(LONG count);
+
+// The modal nesting counter of the calling thread: message boxes, modal dialogs and progress
+// pumps raise it while they run so that no idle processing happens inside them.
+void EnterModalLoop();
+void LeaveModalLoop();
+class CModalLoopScope {
+public:
+    CModalLoopScope() { EnterModalLoop(); }
+    ~CModalLoopScope() { LeaveModalLoop(); }
+    CModalLoopScope(const CModalLoopScope&) = delete;
+    CModalLoopScope& operator=(const CModalLoopScope&) = delete;
+};
+
+// Ends message delivery for good: every blocked sender is released with 0 and later sends return
+// 0 at once. Runs by itself when the application's loop quits or the application object goes.
+void ShutdownMessages();

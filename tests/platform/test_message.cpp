@@ -1,0 +1,565 @@
+// ctest-label: thread
+// The message layer on a QCoreApplication: targets on the main thread, senders on workers.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/message.h"
+#include "platform/thread.h"
+#include "tests/platform/blocked_sender.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point start)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Runs an event loop (the outermost one when called from a test body) until done() holds or the
+// time is up; true when done() held.
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QEventLoop loop;
+    QTimer check;
+    auto start = Clock::now();
+    QObject::connect(&check, &QTimer::timeout, [&]() {
+        if (done() || MsSince(start) > timeoutMs)
+            loop.quit();
+    });
+    check.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Waits on this thread without running any loop, so that queued messages stay queued.
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+constexpr UINT WM_TEST = WM_USER + 1;
+constexpr UINT WM_TEST2 = WM_USER + 2;
+constexpr UINT WM_DONE = WM_USER + 3;
+
+// A callback target that is destroyed with the test.
+class Target {
+public:
+    explicit Target(MessageHandler handler) : m_hwnd(CreateMessageTarget(std::move(handler))) {}
+    ~Target()
+    {
+        if (m_hwnd)
+            DestroyMessageTarget(m_hwnd);
+    }
+    HWND hwnd() const { return m_hwnd; }
+    void Destroy()
+    {
+        DestroyMessageTarget(m_hwnd);
+        m_hwnd = 0;
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+TEST(Message, SendFromWorkerWaitsForTheHandlerOnTheOwningThread)
+{
+    std::thread::id handlerThread;
+    std::atomic<bool> handlerReturned{false};
+    Target target([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg != WM_TEST)
+            return 0;
+        handlerThread = std::this_thread::get_id();
+        SleepMs(30);
+        handlerReturned = true;
+        return static_cast<LRESULT>(w) * 10 + l;
+    });
+    ASSERT_NE(target.hwnd(), 0u);
+
+    std::atomic<LRESULT> result{-1};
+    std::atomic<bool> sawReturn{false};
+    std::thread worker([&]() {
+        result = SendMessage(target.hwnd(), WM_TEST, 4, 2);
+        sawReturn = handlerReturned.load();
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_TRUE(sawReturn.load()) << "the send came back before its handler had finished";
+    EXPECT_EQ(handlerThread, std::this_thread::get_id());
+}
+
+TEST(Message, SendFromTheOwningThreadIsADirectCallEvenUnderARecursiveLock)
+{
+    CCriticalSection lock;
+    int depth = 0;
+    Target target([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        CSingleLock hold(lock); // the manager's handler path takes the same lock again
+        return msg == WM_TEST ? ++depth : 0;
+    });
+    {
+        CSingleLock hold(lock);
+        // No loop runs here: a queued send would never come back.
+        EXPECT_EQ(SendMessage(target.hwnd(), WM_TEST, 0, 0), 1);
+        DWORD_PTR r = 0;
+        EXPECT_EQ(SendMessageTimeout(target.hwnd(), WM_TEST, 0, 0, SMTO_NORMAL, 250, &r), 1);
+        EXPECT_EQ(r, 2u);
+    }
+    EXPECT_EQ(depth, 2);
+}
+
+TEST(Message, UnknownTargetsAnswerZero)
+{
+    Target target([](UINT, WPARAM, LPARAM) -> LRESULT { return 7; });
+    HWND gone = target.hwnd();
+    target.Destroy();
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(SendMessage(gone, WM_TEST, 0, 0), 0);
+    EXPECT_EQ(SendMessage(0, WM_TEST, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(gone, WM_TEST, 0, 0));
+    DWORD_PTR r = 99;
+    EXPECT_EQ(SendMessageTimeout(gone, WM_TEST, 0, 0, SMTO_NORMAL, 250, &r), 0);
+    EXPECT_EQ(r, 99u);
+    std::atomic<LRESULT> fromWorker{-1};
+    std::thread worker([&]() { fromWorker = SendMessage(gone, WM_TEST, 0, 0); });
+    worker.join();
+    EXPECT_EQ(fromWorker.load(), 0);
+}
+
+// The connection's late state message, sent with the 250 ms time-out, must still be handled, and
+// before the same worker's final blocking message, while the object it names is still alive.
+TEST(Message, TimedSendGoesOnAfterTheTimeOutAndIsHandledLaterInOrder)
+{
+    struct Conn {
+        int state = 3;
+    };
+    std::vector<int> seen;
+    Target target([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_TEST)
+            seen.push_back(reinterpret_cast<Conn*>(w)->state * 100 + static_cast<int>(l));
+        if (msg == WM_DONE)
+            seen.push_back(-reinterpret_cast<Conn*>(w)->state);
+        return 5;
+    });
+
+    std::atomic<long> timedMs{-1};
+    std::atomic<LRESULT> timedOk{-1};
+    std::atomic<LRESULT> doneResult{-1};
+    std::atomic<bool> timedReturned{false};
+    std::thread worker([&]() {
+        auto conn = std::make_unique<Conn>();
+        auto start = Clock::now();
+        DWORD_PTR r = 1234;
+        timedOk = SendMessageTimeout(target.hwnd(), WM_TEST, reinterpret_cast<WPARAM>(conn.get()), 1, SMTO_NORMAL,
+                                     250, &r);
+        timedMs = MsSince(start);
+        timedReturned = true;
+        conn->state = 4;
+        doneResult = SendMessage(target.hwnd(), WM_DONE, reinterpret_cast<WPARAM>(conn.get()), 0);
+        conn.reset(); // deleted right after its final message, as a connection is
+    });
+    // The main thread does not pump until the timed send has given up.
+    auto start = Clock::now();
+    while (!timedReturned && MsSince(start) < 5000)
+        SleepMs(5);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(RunLoopUntil([&] { return doneResult.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(timedOk.load(), 0);
+    EXPECT_GE(timedMs.load(), 240);
+    EXPECT_LT(timedMs.load(), 1500);
+    EXPECT_EQ(doneResult.load(), 5);
+    // The handler saw the state as it was when it ran (4), and the timed message came first.
+    EXPECT_EQ(seen, (std::vector<int>{401, -4}));
+}
+
+TEST(Message, TimedSendAnsweredInTimeGivesTheResult)
+{
+    Target target([](UINT, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w) + 1; });
+    std::atomic<LRESULT> ok{-1};
+    std::atomic<DWORD_PTR> result{0};
+    std::thread worker([&]() {
+        DWORD_PTR r = 0;
+        ok = SendMessageTimeout(target.hwnd(), WM_TEST, 41, 0, SMTO_NORMAL, 5000, &r);
+        result = r;
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return ok.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(result.load(), 42u);
+}
+
+TEST(Message, PostedMessagesAreQueuedInOrderWithSentOnes)
+{
+    std::vector<int> seen;
+    Target target([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_TEST)
+            seen.push_back(static_cast<int>(w));
+        return 0;
+    });
+    // A post from the owning thread is queued, never called at once.
+    ASSERT_TRUE(PostMessage(target.hwnd(), WM_TEST, 1, 0));
+    ASSERT_TRUE(PostMessage(target.hwnd(), WM_TEST, 2, 0));
+    EXPECT_TRUE(seen.empty());
+    std::atomic<bool> workerDone{false};
+    std::thread worker([&]() {
+        PostMessage(target.hwnd(), WM_TEST, 3, 0);
+        SendMessage(target.hwnd(), WM_TEST, 4, 0);
+        PostMessage(target.hwnd(), WM_TEST, 5, 0);
+        workerDone = true;
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return workerDone && seen.size() == 5; }));
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A handler that opens a loop of its own (a modal dialog, a message box) still gets the messages
+// queued behind it and those that arrive while it is open.
+TEST(Message, SendsAreHandledInsideANestedLoop)
+{
+    std::vector<std::pair<int, int>> seen; // (message value, loop level when handled)
+    std::atomic<bool> secondHandled{false};
+    std::atomic<bool> thirdHandled{false};
+    Target target([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        seen.emplace_back(static_cast<int>(w), QThread::currentThread()->loopLevel());
+        if (msg == WM_TEST) {
+            QEventLoop modal;
+            QTimer poll;
+            auto start = Clock::now();
+            QObject::connect(&poll, &QTimer::timeout, [&]() {
+                if ((secondHandled && thirdHandled) || MsSince(start) > 5000)
+                    modal.quit();
+            });
+            poll.start(2);
+            modal.exec();
+        } else if (w == 2) {
+            secondHandled = true;
+        } else if (w == 3) {
+            thirdHandled = true;
+        }
+        return static_cast<LRESULT>(w);
+    });
+    std::atomic<LRESULT> second{-1};
+    std::atomic<LRESULT> third{-1};
+    std::atomic<bool> secondQueued{false};
+    std::thread first([&]() {
+        PostMessage(target.hwnd(), WM_TEST, 1, 0);
+        secondQueued = true;
+        second = SendMessage(target.hwnd(), WM_TEST2, 2, 0); // queued behind the modal handler
+    });
+    while (!secondQueued)
+        SleepMs(1);
+    SleepMs(20); // let the second message reach the queue before anything is handled
+    std::thread later([&]() {
+        SleepMs(50);
+        third = SendMessage(target.hwnd(), WM_TEST2, 3, 0); // arrives while the modal loop runs
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return second.load() != -1 && third.load() != -1; }));
+    first.join();
+    later.join();
+    EXPECT_EQ(second.load(), 2);
+    EXPECT_EQ(third.load(), 3);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(1, 1));
+    EXPECT_EQ(seen[1], std::make_pair(2, 2));
+    EXPECT_EQ(seen[2], std::make_pair(3, 2));
+}
+
+TEST(Message, PumpMessagesDeliversWhatIsQueued)
+{
+    int handled = 0;
+    Target target([&](UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
+    std::atomic<LRESULT> result{-1};
+    std::thread worker([&]() { result = SendMessage(target.hwnd(), WM_TEST, 0, 0); });
+    auto start = Clock::now();
+    while (result == -1 && MsSince(start) < 5000)
+        WaitAndPumpMessages(10); // a waiting loop in the manner of the end of a run
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+    PostMessage(target.hwnd(), WM_TEST, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(handled, 2);
+}
+
+TEST(Message, ABlockedSenderIsReleasedWhenItsTargetGoes)
+{
+    bool called = false;
+    auto target = std::make_unique<Target>([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        called = true;
+        return 9;
+    });
+    quarntest::BlockedSender sender(target->hwnd());
+    auto start = Clock::now();
+    target.reset();
+    EXPECT_EQ(sender.Result(5000), 0);
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_FALSE(called);
+    PumpMessages(); // nothing of it is left to handle
+    EXPECT_FALSE(called);
+}
+
+class CountingTarget : public CMsgTarget {
+public:
+    ~CountingTarget() override { Destroy(); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        if (msg == WM_TIMER)
+            ticks.push_back(static_cast<UINT>(wParam));
+        if (msg == WM_CLOSE) {
+            Destroy(); // a handler may destroy its own target
+            return 3;
+        }
+        return 0;
+    }
+    std::vector<UINT> ticks;
+};
+
+TEST(Message, AnObjectTargetMayDestroyItselfInItsHandler)
+{
+    CountingTarget target;
+    HWND hwnd = target.Create();
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(target.Create(), hwnd);
+    std::atomic<LRESULT> result{-1};
+    std::thread worker([&]() { result = SendMessage(hwnd, WM_CLOSE, 0, 0); });
+    EXPECT_TRUE(RunLoopUntil([&] { return result.load() != -1; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 3);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(target.GetSafeHwnd(), 0u);
+}
+
+TEST(Message, TimersTickByIdUntilKilled)
+{
+    CountingTarget target;
+    HWND hwnd = target.Create();
+    EXPECT_EQ(SetTimer(hwnd, 0, 20), 0u);
+    EXPECT_EQ(SetTimer(hwnd, 7, 20), 7u);
+    EXPECT_EQ(SetTimer(hwnd, 8, 500), 8u);
+    EXPECT_EQ(SetTimer(hwnd, 8, 15), 8u); // restarted with a new interval, not doubled
+    EXPECT_TRUE(RunLoopUntil([&] {
+        int sevens = 0, eights = 0;
+        for (UINT id : target.ticks)
+            (id == 7 ? sevens : eights)++;
+        return sevens >= 3 && eights >= 3;
+    }));
+    for (UINT id : target.ticks)
+        EXPECT_TRUE(id == 7 || id == 8);
+    EXPECT_TRUE(KillTimer(hwnd, 7));
+    EXPECT_FALSE(KillTimer(hwnd, 7));
+    EXPECT_TRUE(KillTimer(hwnd, 8));
+    size_t before = target.ticks.size();
+    RunLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(target.ticks.size(), before);
+
+    // Timers belong to the target's thread.
+    std::atomic<UINT> foreign{99};
+    std::thread worker([&]() { foreign = SetTimer(hwnd, 5, 20); });
+    worker.join();
+    EXPECT_EQ(foreign.load(), 0u);
+    // Destroying the target stops its timers.
+    SetTimer(hwnd, 9, 10);
+    target.Destroy();
+    before = target.ticks.size();
+    RunLoopUntil([] { return false; }, 60);
+    EXPECT_EQ(target.ticks.size(), before);
+}
+
+TEST(Message, TimersTickInsideANestedLoop)
+{
+    CountingTarget target;
+    HWND hwnd = target.Create();
+    SetTimer(hwnd, 1, 10);
+    int levelSeen = 0;
+    QTimer::singleShot(0, [&]() {
+        // A modal loop opened from the outermost one, as a message box would be.
+        RunLoopUntil([&] {
+            levelSeen = std::max(levelSeen, QThread::currentThread()->loopLevel());
+            return target.ticks.size() >= 3;
+        });
+    });
+    RunLoopUntil([&] { return target.ticks.size() >= 3; });
+    EXPECT_GE(target.ticks.size(), 3u);
+    EXPECT_EQ(levelSeen, 2);
+}
+
+// Idle processing: the count rises while the hook asks for more and nothing is queued, starts
+// again at 0 after a message, and never runs inside a nested loop or a pump.
+class Idle : public ::testing::Test {
+protected:
+    void TearDown() override { SetIdleHook(nullptr); }
+};
+
+TEST_F(Idle, CountRisesWhileTheHookAsksForMoreAndStartsAgainAfterAMessage)
+{
+    std::vector<LONG> counts;
+    int handled = 0;
+    Target target([&](UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
+    ASSERT_TRUE(SetIdleHook([&](LONG count) {
+        counts.push_back(count);
+        return count < 3;
+    }));
+    std::thread worker([&]() {
+        SleepMs(100);
+        SendMessage(target.hwnd(), WM_TEST, 0, 0);
+    });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2, 3, 0, 1, 2, 3}));
+}
+
+TEST_F(Idle, NeverInsideANestedLoopOrAPumpNorBetweenAPostAndItsHandling)
+{
+    bool inNested = false;
+    bool idleInNested = false;
+    int posted = 0;
+    int handledPosts = 0;
+    bool idleWithPostOutstanding = false;
+    std::vector<int> levels;
+    Target target([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_COMMAND) {
+            ++handledPosts;
+            return 0;
+        }
+        if (msg == WM_TEST) { // a message box
+            inNested = true;
+            RunLoopUntil([] { return false; }, 80);
+            inNested = false;
+        }
+        if (msg == WM_TEST2) { // a progress window's pump
+            inNested = true;
+            auto start = Clock::now();
+            while (MsSince(start) < 80)
+                WaitAndPumpMessages(5);
+            inNested = false;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(SetIdleHook([&](LONG count) {
+        levels.push_back(QThread::currentThread()->loopLevel());
+        if (inNested)
+            idleInNested = true;
+        if (posted != handledPosts)
+            idleWithPostOutstanding = true;
+        if (count == 0 && posted < 20) {
+            ++posted; // as the idle handler posts Start to the main window
+            PostMessage(target.hwnd(), WM_COMMAND, 32775, 0);
+        }
+        return true;
+    }));
+    std::thread worker([&]() {
+        SleepMs(30);
+        SendMessage(target.hwnd(), WM_TEST, 0, 0);
+        SendMessage(target.hwnd(), WM_TEST2, 0, 0);
+    });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    EXPECT_FALSE(idleInNested);
+    EXPECT_FALSE(idleWithPostOutstanding);
+    EXPECT_GT(posted, 1);
+    EXPECT_FALSE(levels.empty());
+    for (int level : levels)
+        EXPECT_EQ(level, 1);
+
+    // The modal counter alone holds idle processing back in the outermost loop too.
+    levels.clear();
+    EnterModalLoop();
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    LeaveModalLoop();
+    EXPECT_TRUE(levels.empty());
+}
+
+TEST(Message, EightSendersDeliverEverythingInOrderPerSender)
+{
+    constexpr int kSenders = 8;
+    constexpr int kMessages = 3000;
+    std::vector<int> next(kSenders, 0);
+    int outOfOrder = 0;
+    Target target([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg != WM_TEST && msg != WM_TEST2)
+            return -1;
+        int sender = static_cast<int>(w);
+        if (l != next[sender])
+            ++outOfOrder;
+        next[sender] = static_cast<int>(l) + 1;
+        return l * 2 + 1;
+    });
+    std::atomic<int> wrongResults{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back([&, s]() {
+            for (int i = 0; i < kMessages; ++i) {
+                if (i % 10 == 9) { // posts mixed in keep their place in the FIFO
+                    PostMessage(target.hwnd(), WM_TEST2, s, i);
+                    continue;
+                }
+                if (SendMessage(target.hwnd(), WM_TEST, s, i) != i * 2 + 1)
+                    ++wrongResults;
+            }
+            ++finished;
+        });
+    }
+    auto start = Clock::now();
+    EXPECT_TRUE(RunLoopUntil(
+        [&] {
+            if (finished < kSenders)
+                return false;
+            for (int n : next)
+                if (n != kMessages)
+                    return false;
+            return true;
+        },
+        60000));
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(wrongResults.load(), 0);
+    for (int s = 0; s < kSenders; ++s)
+        EXPECT_EQ(next[s], kMessages) << "sender " << s;
+    RecordProperty("ms", static_cast<int>(MsSince(start)));
+}
+
+TEST(Threads, WorkersAreCountedAndWaitedForWithATimeOut)
+{
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::atomic<int> ran{0};
+    int before = GetWorkerThreadCount();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(StartWorkerThread([&]() {
+            std::lock_guard<std::mutex> wait(gate);
+            ++ran;
+        }));
+    ASSERT_TRUE(StartWorkerThread([]() { throw 1; }, ThreadPriority::Idle)); // swallowed, still counted off
+    EXPECT_GE(GetWorkerThreadCount(), before + 3);
+    auto start = Clock::now();
+    EXPECT_FALSE(WaitForWorkerThreads(100));
+    EXPECT_GE(MsSince(start), 90);
+    closed.unlock();
+    EXPECT_TRUE(WaitForWorkerThreads(5000));
+    EXPECT_EQ(GetWorkerThreadCount(), 0);
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_FALSE(StartWorkerThread(nullptr));
+}
+
+} // namespace
