@@ -3,11 +3,18 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char Byte(char c)
+{
+    return static_cast<unsigned char>(c);
+}
 
-inline unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char LowerAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 inline int HexValue(unsigned char c)
 {
@@ -28,10 +35,15 @@ inline bool InSet(const char* set, char c)
     return set && std::strchr(set, c) != nullptr;
 }
 
-inline int TextLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
+inline int TextLength(const char* text)
+{
+    return text ? static_cast<int>(std::strlen(text)) : 0;
+}
 
 bool SameBytes(const char* a, const char* b, int n, bool noCase)
 {
+    if (n <= 0)
+        return true;
     if (!noCase)
         return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
     for (int i = 0; i < n; ++i)
@@ -42,7 +54,9 @@ bool SameBytes(const char* a, const char* b, int n, bool noCase)
 
 } // namespace
 
-CBuf::CBuf(int capacity, int step, int length) : CGrowArray(capacity, static_cast<unsigned>(step), length) {}
+CBuf::CBuf(int capacity, int step, int length) : CGrowArray(capacity, static_cast<unsigned>(step), length)
+{
+}
 
 CBuf::CBuf(const char* text) : CGrowArray(0, 32)
 {
@@ -137,7 +151,7 @@ int CBuf::ReplaceRange(int offset, int n, const char* text, int textLength)
 {
     CBuf own;
     if (text && textLength > 0 && text >= m_begin && text < m_limit) {
-        own.AppendBytes(text, textLength);  // the block may move below
+        own.AppendBytes(text, textLength); // the block may move below
         text = own.m_begin;
     }
     int length = GetLength();
@@ -159,7 +173,7 @@ void CBuf::Assign(const char* text)
         return;
     int n = TextLength(text);
     if (n && text >= m_begin && text < m_limit) {
-        std::memmove(m_begin, text, static_cast<size_t>(n));  // a tail of our own content
+        std::memmove(m_begin, text, static_cast<size_t>(n)); // a tail of our own content
     } else {
         if (n + 1 > GetCapacity())
             SetCapacity(n + 1);
@@ -176,7 +190,7 @@ void CBuf::Append(const char* text)
     if (n == 0)
         return;
     if (text >= m_begin && text < m_limit) {
-        CBuf own(text, n);  // the block may move below
+        CBuf own(text, n); // the block may move below
         Reserve(n + 1);
         ReplaceRange(GetLength(), 0, own.m_begin, n);
         return;
@@ -245,7 +259,7 @@ void CBuf::Erase(int offset, int n)
 
 void CBuf::EraseAt(int offset, int n)
 {
-    Erase(offset, n);  // clamped as well: never move bytes from past the end
+    Erase(offset, n); // clamped as well: never move bytes from past the end
 }
 
 void CBuf::ReplaceAt(const char* text, int n, int offset)
@@ -273,7 +287,7 @@ void CBuf::ReplaceAll(const char* find, const char* replacement)
 {
     int findLength = TextLength(find);
     if (findLength == 0)
-        return;  // an empty text is found everywhere: nothing sensible to replace
+        return; // an empty text is found everywhere: nothing sensible to replace
     int replacementLength = TextLength(replacement);
     // Resume just after the last occurrence of find inside the replacement, else at its start,
     // so that a match running from the replacement into the following bytes is replaced again.
@@ -463,7 +477,8 @@ int CBuf::CountStrings() const
     return m_end[-1] == 0 ? count : count + 1;
 }
 
-namespace {
+namespace
+{
 
 // Offset of the dot that starts the extension (after the last backslash), or -1.
 int ExtensionDot(const CBuf& buf)

@@ -12,7 +12,8 @@ class CArchive;
 class CString;
 class CTime;
 
-class CBuf : public CGrowArray<char, GROW_PLAIN> {
+class CBuf : public CGrowArray<char, GROW_PLAIN>
+{
 public:
     // Capacity, grow step and initial length; the initial bytes are uninitialised.
     explicit CBuf(int capacity = 0, int step = 32, int length = 0);
@@ -51,20 +52,20 @@ public:
     using CGrowArray::Detach;
 
     // Building.
-    void Assign(const char* text);                  // NUL past the end
-    void Append(const char* text);                  // no NUL written, room for one made
-    void AppendBytes(const void* data, int n);      // appends n raw bytes (nothing for null data)
-    int AppendBuf(const CBuf& other);               // returns the count appended
-    void Prepend(const char* text);                 // inserts the text with its NUL at the front
-    int Insert(const char* text, int offset);       // offset, or -1 past the end
-    int InsertBuf(const CBuf& other, int offset);   // offset, or -1 past the end
-    int InsertChar(char c, int offset);             // returns the index
-    int FindOrAddChar(char c, bool add);            // index or -1
-    void Erase(int offset, int n);                  // n clamped to the end
-    void EraseAt(int offset, int n);                // as Erase
+    void Assign(const char* text);                // NUL past the end
+    void Append(const char* text);                // no NUL written, room for one made
+    void AppendBytes(const void* data, int n);    // appends n raw bytes (nothing for null data)
+    int AppendBuf(const CBuf& other);             // returns the count appended
+    void Prepend(const char* text);               // inserts the text with its NUL at the front
+    int Insert(const char* text, int offset);     // offset, or -1 past the end
+    int InsertBuf(const CBuf& other, int offset); // offset, or -1 past the end
+    int InsertChar(char c, int offset);           // returns the index
+    int FindOrAddChar(char c, bool add);          // index or -1
+    void Erase(int offset, int n);                // n clamped to the end
+    void EraseAt(int offset, int n);              // as Erase
     void ReplaceAt(const char* text, int n, int offset);
     int ReplaceNext(const char* find, const char* replacement, int start = 0, int limit = -1,
-                    bool caseSensitive = true);     // offset after the replacement, or -1
+                    bool caseSensitive = true); // offset after the replacement, or -1
     void ReplaceAll(const char* find, const char* replacement);
     void ReplaceChar(char from, char to);
 
@@ -84,19 +85,19 @@ public:
     bool IsTerminated() const;
 
     // Cleaning.
-    int TrimLeft(const char* set);                  // returns how many bytes went
+    int TrimLeft(const char* set); // returns how many bytes went
     int TrimRight(const char* set);
-    int RemoveNonPrintable(bool alsoHighAndDel);    // returns how many bytes went
-    void MakeLower();                               // NUL past the end
+    int RemoveNonPrintable(bool alsoHighAndDel); // returns how many bytes went
+    void MakeLower();                            // NUL past the end
 
     // Texts.
-    char* GetText();                                // NUL past the end; the content
-    CString ToCString();                            // NUL past the end; up to the first NUL
-    char* GetNthString(int n);                      // NUL past the end; string n or the end
-    int CountStrings() const;                       // NUL-separated strings
-    bool StripExtension();                          // cuts at the last dot after the last backslash
-    CBuf GetExtension() const;                      // the bytes after that dot, lower-cased
-    void DecodeEscapes(const char* prefix = "%");   // prefix and two hex digits become one byte
+    char* GetText();                              // NUL past the end; the content
+    CString ToCString();                          // NUL past the end; up to the first NUL
+    char* GetNthString(int n);                    // NUL past the end; string n or the end
+    int CountStrings() const;                     // NUL-separated strings
+    bool StripExtension();                        // cuts at the last dot after the last backslash
+    CBuf GetExtension() const;                    // the bytes after that dot, lower-cased
+    void DecodeEscapes(const char* prefix = "%"); // prefix and two hex digits become one byte
 
     // Archive form: u32 length, then the raw bytes.
     void Write(CArchive& ar) const;
@@ -104,15 +105,15 @@ public:
     bool Read(CArchive& ar);
 
     // ---- Text, number and date helpers: defined in core/buf_text.cpp ----
-    void Format(const char* format, const char* a1 = nullptr, const char* a2 = nullptr,
-                const char* a3 = nullptr, const char* a4 = nullptr, const char* a5 = nullptr,
-                const char* a6 = nullptr, const char* a7 = nullptr, const char* a8 = nullptr);
+    void Format(const char* format, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
+                const char* a4 = nullptr, const char* a5 = nullptr, const char* a6 = nullptr, const char* a7 = nullptr,
+                const char* a8 = nullptr);
     bool IsText(bool allowHigh) const;
     void MakeTitleCase();
     int FindWord(const char* keyword, int start = 0, int limit = -1) const;
     int FindWordNoCase(const char* keyword, int start = 0, int limit = -1) const;
-    int ExtractValueAfter(CBuf& out, const char* keyword, int start, int limit, bool stopAtLineEnd,
-                          bool allowHigh, bool caseSensitive) const;
+    int ExtractValueAfter(CBuf& out, const char* keyword, int start, int limit, bool stopAtLineEnd, bool allowHigh,
+                          bool caseSensitive) const;
     CBuf GetValueAfter(const char* keyword, int start, int limit, bool stopAtLineEnd, bool allowHigh) const;
     CBuf GetValueAfterEx(const char* keyword, int start, int limit, bool stopAtLineEnd, bool allowHigh,
                          bool caseSensitive) const;
@@ -135,13 +136,14 @@ public:
     bool HasControlChar() const;
 
 private:
-    void Terminate();  // NUL past the end
+    void Terminate(); // NUL past the end
     int FindIn(const char* text, int start, int limit, bool noCase) const;
     int ReplaceRange(int offset, int n, const char* text, int textLength);
 };
 
 // Array of buffers (constructed kind: every slot is a default buffer).
-class CBufArray : public CGrowArray<CBuf, GROW_CONSTRUCTED> {
+class CBufArray : public CGrowArray<CBuf, GROW_CONSTRUCTED>
+{
 public:
     explicit CBufArray(int capacity = 0, unsigned step = 0, int count = 0) : CGrowArray(capacity, step, count) {}
     // Inserts a copy of the buffer at index (the end when out of range); returns its index.

@@ -16,14 +16,14 @@ bool CBuf::Read(CArchive& ar)
 {
     long long n = ReadCheckedCount(ar, 1);
     if (n < 0) {
-        Free();  // a length beyond the data: a short read, and nothing asked for it
+        Free(); // a length beyond the data: a short read, and nothing asked for it
         return false;
     }
     if (n == 0) {
         Empty();
         return true;
     }
-    CBuf block(nullptr, static_cast<int>(n));  // the buffer changes only once this exists
+    CBuf block(nullptr, static_cast<int>(n)); // the buffer changes only once this exists
     UINT got = ar.Read(block.m_begin, static_cast<UINT>(n));
     if (got != n) {
         Free();

@@ -3,7 +3,8 @@
 
 #include "core/buf.h"
 
-namespace {
+namespace
+{
 
 struct CrcTable {
     uint32_t entry[256];
@@ -53,7 +54,7 @@ void Base64Encode(CBuf& buf)
     CBuf out(2 * n, n < 0xFFFF ? n : 0xFFFF);
     int column = 0;
     auto put = [&](char c) {
-        if (column == 76) {  // this would be the 77th character of the line
+        if (column == 76) { // this would be the 77th character of the line
             out.AppendBytes("\r\n", 2);
             column = 0;
         }

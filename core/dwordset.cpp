@@ -4,7 +4,8 @@
 #include "core/growarchive.h"
 #include "platform/archive.h"
 
-namespace {
+namespace
+{
 
 int CompareValues(uint32_t a, uint32_t b)
 {

@@ -7,7 +7,8 @@
 
 class CArchive;
 
-class CDWordSet : public CGrowArray<uint32_t, GROW_PLAIN> {
+class CDWordSet : public CGrowArray<uint32_t, GROW_PLAIN>
+{
 public:
     explicit CDWordSet(int capacity = 0, unsigned step = 0) : CGrowArray(capacity, step) {}
 

@@ -10,9 +10,9 @@
 
 // How a block of an array is made and how its elements move.
 enum GrowKind {
-    GROW_PLAIN,       // raw block, byte copies, never constructed or destroyed
-    GROW_ZEROED,      // as plain, each new block zero-filled over its whole capacity
-    GROW_CONSTRUCTED  // every slot constructed; elements move by assignment
+    GROW_PLAIN,      // raw block, byte copies, never constructed or destroyed
+    GROW_ZEROED,     // as plain, each new block zero-filled over its whole capacity
+    GROW_CONSTRUCTED // every slot constructed; elements move by assignment
 };
 
 // Grow step value that tells Reallocate to keep the current step.
@@ -25,13 +25,12 @@ void GrowFreeRaw(void* block);
 [[noreturn]] void GrowThrowMemory();
 
 // Equality used by CGrowArray::Find; specialise for element types with their own rule.
-template <class T>
-struct CGrowArrayTraits {
+template <class T> struct CGrowArrayTraits {
     static bool Equal(const T& a, const T& b) { return a == b; }
 };
 
-template <class T, int Kind = std::is_trivially_copyable<T>::value ? GROW_PLAIN : GROW_CONSTRUCTED>
-class CGrowArray {
+template <class T, int Kind = std::is_trivially_copyable<T>::value ? GROW_PLAIN : GROW_CONSTRUCTED> class CGrowArray
+{
     static_assert(Kind == GROW_CONSTRUCTED || std::is_trivially_copyable<T>::value,
                   "plain and zero-filled arrays hold trivially copyable elements only");
 
@@ -94,7 +93,7 @@ public:
         if (k < 0)
             k = 0;
         CheckedCapacity(k);
-        T* block = MakeBlock(k);  // may throw; nothing changed yet
+        T* block = MakeBlock(k); // may throw; nothing changed yet
         if (step != GROW_KEEP_STEP)
             m_step = static_cast<uint16_t>(step);
         int n = GetCount() < k ? GetCount() : k;
@@ -143,7 +142,7 @@ public:
             index = count;
         if (m_end == m_limit) {
             if (&elem >= m_begin && &elem < m_limit) {
-                T copy(elem);  // elem lives in the block about to move
+                T copy(elem); // elem lives in the block about to move
                 Grow();
                 return InsertAt(copy, index);
             }
@@ -179,7 +178,7 @@ public:
             for (T* p = slot; p + n < m_end; ++p)
                 *p = std::move(p[n]);
             for (T* p = m_end - n; p < m_end; ++p)
-                *p = T();  // a vacated slot keeps no storage of its own
+                *p = T(); // a vacated slot keeps no storage of its own
         } else {
             std::memmove(static_cast<void*>(slot), slot + n, sizeof(T) * (count - index - n));
         }
@@ -314,8 +313,7 @@ protected:
 
 // Bisection over a sorted block as the ordered containers do it: the index of an element equal to
 // x, or -1 with *insertAt set to the place where x belongs. compare(x, element) is <0, 0 or >0.
-template <class T, class Compare>
-int GrowBisect(const T* data, int count, const T& x, Compare compare, int* insertAt)
+template <class T, class Compare> int GrowBisect(const T* data, int count, const T& x, Compare compare, int* insertAt)
 {
     int lo = 0;
     int hi = count;

@@ -10,15 +10,15 @@
 #include "platform/archive.h"
 
 // Default order: operator< of the elements.
-template <class T>
-struct CIndexedLess {
+template <class T> struct CIndexedLess {
     int operator()(const T& a, const T& b) const { return a < b ? -1 : (b < a ? 1 : 0); }
 };
 
 // Compare is a callable int(const T& a, const T& b) returning <0, 0 or >0; it may carry state
 // (a string pool's comparison looks into the pool's characters).
 template <class T, class Compare = CIndexedLess<T>, int Kind = GROW_PLAIN>
-class CIndexedArray : protected CGrowArray<T, Kind> {
+class CIndexedArray : protected CGrowArray<T, Kind>
+{
     using Base = CGrowArray<T, Kind>;
 
 public:
@@ -74,7 +74,7 @@ public:
     {
         if (Base::GetCount() == Base::GetCapacity()) {
             if (&elem >= Base::GetData() && &elem < Base::GetData() + Base::GetCount()) {
-                T copy(elem);  // the element lives in the block about to move
+                T copy(elem); // the element lives in the block about to move
                 Reallocate(Base::CheckedCapacity(static_cast<long long>(Base::GetCapacity()) + Base::GrowthStep()));
                 return InsertAt(copy, indexPos);
             }

@@ -4,7 +4,8 @@
 #include "core/growarchive.h"
 #include "platform/archive.h"
 
-namespace {
+namespace
+{
 
 int CompareKeys(const CPair& a, const CPair& b)
 {

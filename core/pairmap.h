@@ -13,7 +13,8 @@ struct CPair {
     uint32_t value;
 };
 
-class CPairMap : public CGrowArray<CPair, GROW_ZEROED> {
+class CPairMap : public CGrowArray<CPair, GROW_ZEROED>
+{
 public:
     explicit CPairMap(int capacity = 0, unsigned step = 0) : CGrowArray(capacity, step) {}
 

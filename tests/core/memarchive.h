@@ -11,7 +11,8 @@
 
 #include "platform/archive.h"
 
-namespace coretest {
+namespace coretest
+{
 
 // The bytes that store() writes through a storing archive over a memory file.
 inline std::string Stored(const std::function<void(CArchive&)>& store)
@@ -49,7 +50,8 @@ inline std::string U32(uint32_t v)
 // Caps the address space at what the process uses now plus 256 MiB, so that a hostile length
 // that the code would try to honour fails loudly instead of being quietly overcommitted. Under the
 // address sanitizer (which reserves vast shadow regions) no cap is set.
-class AddressSpaceCap {
+class AddressSpaceCap
+{
 public:
     AddressSpaceCap()
     {
@@ -75,7 +77,10 @@ public:
         if (m_set)
             setrlimit(RLIMIT_AS, &m_old);
     }
-    bool IsSet() const { return m_set; }
+    bool IsSet() const
+    {
+        return m_set;
+    }
     AddressSpaceCap(const AddressSpaceCap&) = delete;
     AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
 

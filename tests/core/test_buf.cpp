@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 CBuf Bytes(const std::string& s)
 {
@@ -31,18 +32,18 @@ TEST(BufConstruct, TextBytesAndCopies)
     CBuf raw("a\0b", 3);
     EXPECT_EQ(raw.GetLength(), 3);
     EXPECT_EQ(Content(raw), std::string("a\0b", 3));
-    CBuf uninit(nullptr, 5);  // no source: room and length, no copy
+    CBuf uninit(nullptr, 5); // no source: room and length, no copy
     EXPECT_EQ(uninit.GetLength(), 5);
 
     CBuf stepped(0, 0);
     stepped.Assign("xyz");
     CBuf copy(stepped);
-    EXPECT_EQ(copy.GetGrowStep(), 32u);  // copies always get step 32
+    EXPECT_EQ(copy.GetGrowStep(), 32u); // copies always get step 32
     EXPECT_EQ(Content(copy), "xyz");
     EXPECT_NE(copy.GetData(), stepped.GetData());
 
     CBuf assigned(0, 32);
-    assigned = stepped;  // assignment keeps the source's step
+    assigned = stepped; // assignment keeps the source's step
     EXPECT_EQ(assigned.GetGrowStep(), 0u);
     EXPECT_EQ(Content(assigned), "xyz");
     assigned = assigned;
@@ -60,10 +61,10 @@ TEST(BufStorage, ReserveAndSetCapacity)
         int length;
         int capacity;
         int n;
-        int expectedSetCapacity;  // room for n in all
-        int expectedReserve;      // room for n after the end
+        int expectedSetCapacity; // room for n in all
+        int expectedReserve;     // room for n after the end
     } cases[] = {
-        {32, 0, 0, 32, 64, 64}, {32, 0, 0, 31, 32, 32}, {32, 10, 16, 6, 16, 16},
+        {32, 0, 0, 32, 64, 64},  {32, 0, 0, 31, 32, 32},  {32, 10, 16, 6, 16, 16},
         {32, 10, 16, 7, 16, 48}, {0, 10, 16, 20, 20, 30}, {0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -85,7 +86,7 @@ TEST(BufStorage, ReallocSetEndEmptyFree)
     EXPECT_EQ(b.GetCapacity(), 5);
     b.SetEnd(3);
     EXPECT_EQ(Content(b), "hel");
-    b.SetEnd(99);  // never beyond the storage
+    b.SetEnd(99); // never beyond the storage
     EXPECT_EQ(b.GetLength(), 5);
     b.Empty();
     EXPECT_EQ(b.GetLength(), 0);
@@ -114,9 +115,9 @@ TEST(BufBuild, AssignAppendPrepend)
     b.Assign("abc");
     EXPECT_EQ(Content(b), "abc");
     EXPECT_EQ(b.GetData()[3], '\0');
-    b.Assign(b.GetData());  // its own content: unchanged
+    b.Assign(b.GetData()); // its own content: unchanged
     EXPECT_EQ(Content(b), "abc");
-    b.Assign(b.GetData() + 1);  // a tail of its own content
+    b.Assign(b.GetData() + 1); // a tail of its own content
     EXPECT_EQ(Content(b), "bc");
     b.Assign(nullptr);
     EXPECT_TRUE(b.IsEmpty());
@@ -124,8 +125,8 @@ TEST(BufBuild, AssignAppendPrepend)
     CBuf a(0, 0);
     a.Append("xy");
     EXPECT_EQ(Content(a), "xy");
-    EXPECT_GE(a.GetCapacity(), 3);  // room for one more byte is made
-    a.Append(a.GetText());          // appending its own text
+    EXPECT_GE(a.GetCapacity(), 3); // room for one more byte is made
+    a.Append(a.GetText());         // appending its own text
     EXPECT_EQ(Content(a), "xyxy");
     a.Append(nullptr);
     EXPECT_EQ(Content(a), "xyxy");
@@ -136,7 +137,7 @@ TEST(BufBuild, AssignAppendPrepend)
     EXPECT_EQ(Content(a), "xyxy12xyxy12");
 
     CBuf p("tail");
-    p.Prepend("head");  // the text's NUL comes along
+    p.Prepend("head"); // the text's NUL comes along
     EXPECT_EQ(Content(p), std::string("head\0tail", 9));
     EXPECT_EQ(p.CountStrings(), 2);
 }
@@ -146,16 +147,16 @@ TEST(BufBuild, InsertAtLengthAndPastIt)
     CBuf b("abc");
     EXPECT_EQ(b.Insert("X", 1), 1);
     EXPECT_EQ(Content(b), "aXbc");
-    EXPECT_EQ(b.Insert("!", 4), 4);  // at the length: appends
+    EXPECT_EQ(b.Insert("!", 4), 4); // at the length: appends
     EXPECT_EQ(Content(b), "aXbc!");
-    EXPECT_EQ(b.Insert("?", 6), -1);  // past the end: nothing
+    EXPECT_EQ(b.Insert("?", 6), -1); // past the end: nothing
     EXPECT_EQ(Content(b), "aXbc!");
     EXPECT_EQ(b.Insert("?", -1), -1);
     CBuf mid("--");
     EXPECT_EQ(b.InsertBuf(mid, 0), 0);
     EXPECT_EQ(Content(b), "--aXbc!");
     EXPECT_EQ(b.InsertBuf(mid, 8), -1);
-    EXPECT_EQ(b.InsertBuf(b, 2), 2);  // its own bytes
+    EXPECT_EQ(b.InsertBuf(b, 2), 2); // its own bytes
     EXPECT_EQ(Content(b), "----aXbc!aXbc!");
 }
 
@@ -182,21 +183,21 @@ TEST(BufBuild, InsertCharGrowsByTheStepRule)
 TEST(BufBuild, EraseAndReplaceAt)
 {
     CBuf b("0123456789");
-    b.Erase(8, 100);  // clamped to the end
+    b.Erase(8, 100); // clamped to the end
     EXPECT_EQ(Content(b), "01234567");
     b.Erase(0, 2);
     EXPECT_EQ(Content(b), "234567");
-    b.Erase(6, 1);  // at the end: nothing
+    b.Erase(6, 1); // at the end: nothing
     EXPECT_EQ(Content(b), "234567");
     b.EraseAt(1, 2);
     EXPECT_EQ(Content(b), "2567");
-    b.EraseAt(3, 50);  // never moves bytes from past the end
+    b.EraseAt(3, 50); // never moves bytes from past the end
     EXPECT_EQ(Content(b), "256");
 
     CBuf r("hello world");
-    r.ReplaceAt("HELLO THERE", 5, 0);  // grows
+    r.ReplaceAt("HELLO THERE", 5, 0); // grows
     EXPECT_EQ(Content(r), "HELLO THERE world");
-    r.ReplaceAt("!", 100, 11);  // n clamped to the end
+    r.ReplaceAt("!", 100, 11); // n clamped to the end
     EXPECT_EQ(Content(r), "HELLO THERE!");
     r.ReplaceAt("", 6, 0);
     EXPECT_EQ(Content(r), "THERE!");
@@ -205,11 +206,11 @@ TEST(BufBuild, EraseAndReplaceAt)
 TEST(BufBuild, ReplaceNextAndAll)
 {
     CBuf b("aXbxc");
-    EXPECT_EQ(b.ReplaceNext("x", "--", 0, -1, true), 5);  // case-sensitive: the lower x
+    EXPECT_EQ(b.ReplaceNext("x", "--", 0, -1, true), 5); // case-sensitive: the lower x
     EXPECT_EQ(Content(b), "aXb--c");
     EXPECT_EQ(b.ReplaceNext("X", "", 0, -1, false), 1);
     EXPECT_EQ(Content(b), "ab--c");
-    EXPECT_EQ(b.ReplaceNext("c", "C", 0, 3, true), -1);  // must begin before the limit
+    EXPECT_EQ(b.ReplaceNext("c", "C", 0, 3, true), -1); // must begin before the limit
     EXPECT_EQ(b.ReplaceNext("zz", "C", 0, -1, true), -1);
 
     struct Case {
@@ -222,10 +223,10 @@ TEST(BufBuild, ReplaceNextAndAll)
         {"a////b//c", "//", "/", "a/b/c"},
         {"/././x", "/./", "/", "/x"},
         {"/a/./b/./", "/./", "/", "/a/b/"},
-        {"aaa", "a", "aa", "aaaaaa"},      // the replacement holds the find text: no endless loop
+        {"aaa", "a", "aa", "aaaaaa"}, // the replacement holds the find text: no endless loop
         {"abab", "ab", "xaby", "xabyxaby"},
         {"no match", "zz", "y", "no match"},
-        {"abc", "", "y", "abc"},           // an empty find text replaces nothing
+        {"abc", "", "y", "abc"}, // an empty find text replaces nothing
         {"a.b.c", ".", "", "abc"},
     };
     for (const Case& c : cases) {
@@ -247,11 +248,11 @@ TEST(BufSearch, FindWithStartsAndLimits)
         int limit;
         int expected;
     } cases[] = {
-        {"abc", 0, -1, 0}, {"abc", 1, -1, 3}, {"abc", 4, -1, -1}, {"bc", 0, 1, -1},
-        {"bc", 0, 2, 1},   // may run past the limit
-        {"", 0, -1, 0},    {"", 4, -1, 4}, {"", 6, -1, 6}, {"", 7, -1, -1}, {nullptr, 2, -1, 2},
-        {"abcabcd", 0, -1, -1}, {"abcabcd", 0, 100, -1},  // longer than the content
-        {"c", 0, -1, 2},   {"ABC", 0, -1, -1}, {"abc", -5, -1, 0},
+        {"abc", 0, -1, 0},   {"abc", 1, -1, 3},      {"abc", 4, -1, -1},      {"bc", 0, 1, -1},
+        {"bc", 0, 2, 1}, // may run past the limit
+        {"", 0, -1, 0},      {"", 4, -1, 4},         {"", 6, -1, 6},          {"", 7, -1, -1},
+        {nullptr, 2, -1, 2}, {"abcabcd", 0, -1, -1}, {"abcabcd", 0, 100, -1}, // longer than the content
+        {"c", 0, -1, 2},     {"ABC", 0, -1, -1},     {"abc", -5, -1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(b.Find(c.text, c.start, c.limit), c.expected)
@@ -280,7 +281,7 @@ TEST(BufSearch, FindCharOneOfLastOf)
     EXPECT_EQ(b.FindLastOf(",;"), 5);
     EXPECT_EQ(b.FindLastOf(",;", 0, 5), 3);
     EXPECT_EQ(b.FindLastOf(",;", 4, 5), -1);
-    EXPECT_EQ(b.FindLastOf(",", 7), -1);  // lower at the length
+    EXPECT_EQ(b.FindLastOf(",", 7), -1); // lower at the length
     EXPECT_EQ(b.FindLastOf(",", 0, 100), 5);
     CBuf empty;
     EXPECT_EQ(empty.FindLastOf(","), -1);
@@ -319,9 +320,9 @@ TEST(BufCompare, IsTerminated)
 {
     EXPECT_FALSE(CBuf().IsTerminated());
     EXPECT_TRUE(Bytes(std::string("ab\0", 3)).IsTerminated());
-    CBuf t("ab");  // the constructor leaves a NUL inside the storage
+    CBuf t("ab"); // the constructor leaves a NUL inside the storage
     EXPECT_TRUE(t.IsTerminated());
-    CBuf full("ab", 2);  // storage ends with the content
+    CBuf full("ab", 2); // storage ends with the content
     EXPECT_FALSE(full.IsTerminated());
     full.GetText();
     EXPECT_TRUE(full.IsTerminated());
@@ -333,7 +334,7 @@ TEST(BufClean, TrimAndRemoveNonPrintable)
     EXPECT_EQ(b.TrimLeft(" \t"), 4);
     EXPECT_EQ(b.TrimRight(" \r\n"), 3);
     EXPECT_EQ(Content(b), "value");
-    CBuf nul = Bytes(std::string("\0\0x\0", 4));  // NUL counts as a member of every set
+    CBuf nul = Bytes(std::string("\0\0x\0", 4)); // NUL counts as a member of every set
     EXPECT_EQ(nul.TrimLeft("y"), 2);
     EXPECT_EQ(nul.TrimRight(nullptr), 1);
     EXPECT_EQ(Content(nul), "x");
@@ -341,10 +342,13 @@ TEST(BufClean, TrimAndRemoveNonPrintable)
     EXPECT_EQ(all.TrimRight(" "), 3);
     EXPECT_TRUE(all.IsEmpty());
 
-    const std::string mixed("a\x01 b\x7f" "c\xe9\td~");
+    const std::string mixed("a\x01 b\x7f"
+                            "c\xe9\td~");
     CBuf low = Bytes(mixed);
     EXPECT_EQ(low.RemoveNonPrintable(false), 2);
-    EXPECT_EQ(Content(low), "a b\x7f" "c\xe9" "d~");
+    EXPECT_EQ(Content(low), "a b\x7f"
+                            "c\xe9"
+                            "d~");
     CBuf high = Bytes(mixed);
     EXPECT_EQ(high.RemoveNonPrintable(true), 4);
     EXPECT_EQ(Content(high), "a bcd~");
@@ -354,7 +358,7 @@ TEST(BufText, LowerTextAndStrings)
 {
     CBuf b = Bytes(std::string("MiXeD\0UPPER", 11));
     b.MakeLower();
-    EXPECT_EQ(Content(b), std::string("mixed\0UPPER", 11));  // up to the first NUL
+    EXPECT_EQ(Content(b), std::string("mixed\0UPPER", 11)); // up to the first NUL
     CBuf t("x", 1);
     EXPECT_STREQ(t.GetText(), "x");
     EXPECT_EQ(t.GetLength(), 1);
@@ -369,8 +373,8 @@ TEST(BufText, LowerTextAndStrings)
     struct Case {
         std::string bytes;
         int count;
-    } counts[] = {{"", 0}, {std::string("a\0b", 3), 2}, {std::string("a\0", 2), 1}, {std::string("\0\0", 2), 2},
-                  {"abc", 1}};
+    } counts[] = {
+        {"", 0}, {std::string("a\0b", 3), 2}, {std::string("a\0", 2), 1}, {std::string("\0\0", 2), 2}, {"abc", 1}};
     for (const Case& c : counts)
         EXPECT_EQ(Bytes(c.bytes).CountStrings(), c.count);
 }
@@ -385,7 +389,7 @@ TEST(BufText, ExtensionsSplitAtTheLastBackslashOnly)
     } cases[] = {
         {"dir\\file.TXT", "txt", true, "dir\\file"},
         {"dir.d\\file", "", false, "dir.d\\file"},
-        {"a.b/x", "b/x", true, "a"},  // a forward slash is no separator
+        {"a.b/x", "b/x", true, "a"}, // a forward slash is no separator
         {"archive.tar.GZ", "gz", true, "archive.tar"},
         {"noext", "", false, "noext"},
         {"trailing.", "", true, "trailing"},
@@ -406,15 +410,10 @@ TEST(BufText, DecodeEscapes)
         const char* in;
         const char* out;
     } cases[] = {
-        {"a%2Fb%2", "a/b%2"},  // an incomplete escape at the end stays
-        {"%2541", "%41"},      // a produced byte is not decoded again
-        {"%zz", "%zz"},
-        {"%3:", "%3:"},
-        {"%41%42%43", "ABC"},
-        {"%4a%4A", "JJ"},
-        {"100%", "100%"},
-        {"%20x", " x"},
-        {"", ""},
+        {"a%2Fb%2", "a/b%2"}, // an incomplete escape at the end stays
+        {"%2541", "%41"},     // a produced byte is not decoded again
+        {"%zz", "%zz"},       {"%3:", "%3:"}, {"%41%42%43", "ABC"}, {"%4a%4A", "JJ"}, {"100%", "100%"},
+        {"%20x", " x"},       {"", ""},
     };
     for (const Case& c : cases) {
         CBuf b(c.in);
@@ -434,7 +433,8 @@ TEST(BufText, DecodeEscapes)
 
 #include "tests/core/memarchive.h"
 
-namespace {
+namespace
+{
 
 using coretest::Loaded;
 using coretest::Stored;
@@ -463,11 +463,11 @@ TEST(BufArchive, ReadRoundTripAndEmpty)
               0u);
     EXPECT_TRUE(ra);
     EXPECT_EQ(Content(a), "abc");
-    EXPECT_TRUE(rb);  // a stored length of 0: empty and true
+    EXPECT_TRUE(rb); // a stored length of 0: empty and true
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_TRUE(rc);
     EXPECT_EQ(Content(c), std::string("\0z", 2));
-    EXPECT_EQ(c.GetGrowStep(), 7u);  // the buffer keeps its own step
+    EXPECT_EQ(c.GetGrowStep(), 7u); // the buffer keeps its own step
 }
 
 TEST(BufArchive, ShortReadFailsAndLeavesTheBufferEmpty)
@@ -484,7 +484,7 @@ TEST(BufArchive, HostileLengthAsksForNothing)
 {
     coretest::AddressSpaceCap cap;
     if (cap.IsSet()) {
-        EXPECT_THROW(CBuf(nullptr, 0x40000000), CMemoryException);  // the cap does bite
+        EXPECT_THROW(CBuf(nullptr, 0x40000000), CMemoryException); // the cap does bite
     }
     for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 9u}) {
         CBuf b("previous");
@@ -492,7 +492,7 @@ TEST(BufArchive, HostileLengthAsksForNothing)
         unsigned long long left = Loaded(U32(length) + "12345678", [&](CArchive& ar) { ok = b.Read(ar); });
         EXPECT_FALSE(ok) << length;
         EXPECT_TRUE(b.IsEmpty());
-        EXPECT_EQ(left, 0u);  // the data is used up, as by any short read
+        EXPECT_EQ(left, 0u); // the data is used up, as by any short read
     }
 }
 

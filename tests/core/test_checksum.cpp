@@ -7,7 +7,8 @@
 
 #include "core/buf.h"
 
-namespace {
+namespace
+{
 
 std::string Encoded(const std::string& in)
 {
@@ -24,8 +25,8 @@ TEST(Crc32, StoredFormIsTheComplementOfTheUsualCrc)
         uint32_t crc;
     } cases[] = {
         {"", 0xFFFFFFFFu},
-        {"abc", 0xCADBBE3Du},                    // the usual CRC-32 is 0x352441C2
-        {"123456789", ~0xCBF43926u},             // the usual check value, complemented
+        {"abc", 0xCADBBE3Du},        // the usual CRC-32 is 0x352441C2
+        {"123456789", ~0xCBF43926u}, // the usual check value, complemented
         {"a", ~0xE8B7BE43u},
         {std::string("\0", 1), ~0xD202EF8Du},
         {"The quick brown fox jumps over the lazy dog", ~0x414FA339u},
@@ -54,8 +55,13 @@ TEST(Base64, Vectors)
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
     };
     for (const Case& c : cases)

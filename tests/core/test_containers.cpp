@@ -15,7 +15,8 @@
 
 #include "tests/core/memarchive.h"
 
-namespace {
+namespace
+{
 
 using coretest::Loaded;
 using coretest::Stored;
@@ -37,7 +38,7 @@ TEST(BufArray, InsertInTheMiddleKeepsTheOrder)
     const char* expected[] = {"zero", "one", "two", "three", "four"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Text(a[i]), expected[i]);
-    two.Assign("changed");  // the array holds a copy
+    two.Assign("changed"); // the array holds a copy
     EXPECT_EQ(Text(a[2]), "two");
     EXPECT_NE(a[2].GetData(), two.GetData());
     a.RemoveAt(0, 2);
@@ -51,7 +52,7 @@ TEST(BufArray, CopiesAttachAndGrids)
     a.InsertAt(CBuf("x"), 0);
     a.Reserve(10);
     EXPECT_EQ(a.GetCapacity(), 10);
-    EXPECT_EQ(a[5].GetGrowStep(), 32u);  // spare slots are default buffers
+    EXPECT_EQ(a[5].GetGrowStep(), 32u); // spare slots are default buffers
 
     CBufArray copy(a);
     EXPECT_NE(copy[0].GetData(), a[0].GetData());
@@ -82,11 +83,11 @@ TEST(DWordSet, FindAddsInOrder)
     EXPECT_EQ(s.Find(5), -1);
     EXPECT_EQ(s.Find(5, true), 0);
     EXPECT_EQ(s.Find(1, true), 0);
-    EXPECT_EQ(s.Find(9, true), 2);   // larger than all: appended at the old count
+    EXPECT_EQ(s.Find(9, true), 2); // larger than all: appended at the old count
     EXPECT_EQ(s.Find(7, true), 2);
-    EXPECT_EQ(s.Find(0xFFFFFFFFu, true), 4);  // unsigned order
+    EXPECT_EQ(s.Find(0xFFFFFFFFu, true), 4); // unsigned order
     EXPECT_EQ(s.Find(0x80000000u, true), 4);
-    EXPECT_EQ(s.Find(7, true), 2);   // present: not added again
+    EXPECT_EQ(s.Find(7, true), 2); // present: not added again
     EXPECT_EQ(s.GetCount(), 6);
     const uint32_t expected[] = {1, 5, 7, 9, 0x80000000u, 0xFFFFFFFFu};
     for (int i = 0; i < 6; ++i)
@@ -140,7 +141,7 @@ TEST(DWordSet, HostileCountAsksForNothing)
         s.Find(1, true);
         unsigned long long left = Loaded(U32(count) + U32(5) + U32(6), [&](CArchive& ar) { s.Serialize(ar); });
         EXPECT_EQ(s.GetCount(), 0) << count;
-        EXPECT_EQ(left, 0u);  // used up, so the caller's next read fails as after any short read
+        EXPECT_EQ(left, 0u); // used up, so the caller's next read fails as after any short read
     }
 }
 
@@ -165,13 +166,13 @@ TEST(PairMap, OrderByKeyThenValue)
     EXPECT_LE(k, 4);
     EXPECT_EQ(m[k].key, 5u);
     EXPECT_EQ(m.FindKey(CPair{3, 0}), -1);
-    EXPECT_EQ(m.FindKey(CPair{3, 8}, true), 2);  // absent key: the given pair goes in its place
+    EXPECT_EQ(m.FindKey(CPair{3, 8}, true), 2); // absent key: the given pair goes in its place
     EXPECT_EQ(m[2].value, 8u);
 
     struct Case {
         CPair pair;
         int bound;
-    } bounds[] = {{{0, 0}, 0}, {{2, 3}, 0}, {{2, 4}, 1}, {{3, 8}, 2}, {{3, 9}, 3},
+    } bounds[] = {{{0, 0}, 0}, {{2, 3}, 0}, {{2, 4}, 1},           {{3, 8}, 2},          {{3, 9}, 3},
                   {{5, 2}, 5}, {{6, 0}, 6}, {{0xFFFFFFFFu, 0}, 6}, {{0xFFFFFFFFu, 1}, 7}};
     for (const Case& c : bounds)
         EXPECT_EQ(m.LowerBound(c.pair), c.bound) << c.pair.key << "," << c.pair.value;
@@ -279,7 +280,7 @@ TEST(IndexedArray, FindOrInsertKeepsAdditionOrderAndSortedIndex)
     }
     ASSERT_EQ(t.GetCount(), static_cast<int>(added.size()));
     for (int i = 0; i < t.GetCount(); ++i) {
-        EXPECT_EQ(t[i].flags, added[i].flags);  // positions are identities: in order of addition
+        EXPECT_EQ(t[i].flags, added[i].flags); // positions are identities: in order of addition
         EXPECT_EQ(t.FindOrInsert(added[i], false), i);
     }
     ExpectIndexSorted(t);
@@ -301,7 +302,7 @@ TEST(IndexedArray, ReallocationRepointsTheIndex)
     EXPECT_EQ(t.FindOrInsert(Rec{1, 20, 0, 0}, false), 2);
     t.Reserve(100);
     ExpectIndexSorted(t);
-    t.Reallocate(3);  // cuts elements: the index is rebuilt from what stays
+    t.Reallocate(3); // cuts elements: the index is rebuilt from what stays
     EXPECT_EQ(t.GetCount(), 3);
     ExpectIndexSorted(t);
     EXPECT_EQ(t.FindOrInsert(Rec{1, 40, 0, 0}, false), -1);
@@ -323,7 +324,7 @@ TEST(IndexedArray, AttachAndFree)
     b.Free();
     EXPECT_EQ(b.GetCount(), 0);
     EXPECT_EQ(b.GetIndexCount(), 0);
-    b.RebuildIndex();  // empty: the index stays untouched
+    b.RebuildIndex(); // empty: the index stays untouched
     EXPECT_EQ(b.GetIndexCount(), 0);
 }
 
@@ -380,7 +381,7 @@ TEST(IndexedArray, ComparisonWithState)
         chars.AppendBytes(word, static_cast<int>(strlen(word)) + 1);
         int found = offsets.FindOrInsert(at, false);
         if (found >= 0) {
-            chars.SetEnd(static_cast<int>(at));  // already there: cut the tentative copy
+            chars.SetEnd(static_cast<int>(at)); // already there: cut the tentative copy
             continue;
         }
         offsets.FindOrInsert(at, true);

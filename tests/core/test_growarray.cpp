@@ -9,7 +9,8 @@
 #include <new>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Fills an array of step 0 to `count` elements with capacity exactly `count`.
 CGrowArray<uint32_t> FullArray(int count)
@@ -56,8 +57,8 @@ TEST(GrowArray, ReserveRule)
         int n;
         int expected;
     } cases[] = {
-        {0, 32, 32, 64}, {0, 32, 31, 32}, {0, 32, 1, 32}, {0, 32, 0, 0},  {10, 32, 10, 10},
-        {10, 32, 11, 42}, {0, 0, 31, 31}, {5, 0, 100, 100}, {64, 32, 40, 64}, {0, 3, 7, 9},
+        {0, 32, 32, 64},  {0, 32, 31, 32}, {0, 32, 1, 32},   {0, 32, 0, 0},    {10, 32, 10, 10},
+        {10, 32, 11, 42}, {0, 0, 31, 31},  {5, 0, 100, 100}, {64, 32, 40, 64}, {0, 3, 7, 9},
     };
     for (const Case& c : cases) {
         CGrowArray<char> a(c.capacity, c.step);
@@ -128,13 +129,13 @@ TEST(GrowArray, InsertOwnElementWhenFull)
 TEST(GrowArray, RemoveAtClampsAndRemoveMovesDown)
 {
     CGrowArray<uint32_t> a = FullArray(6);
-    a.RemoveAt(1, 2);  // 0 3 4 5
+    a.RemoveAt(1, 2); // 0 3 4 5
     ASSERT_EQ(a.GetCount(), 4);
     EXPECT_EQ(a[1], 3u);
-    a.RemoveAt(2, 100);  // clamped: 0 3
+    a.RemoveAt(2, 100); // clamped: 0 3
     ASSERT_EQ(a.GetCount(), 2);
     EXPECT_EQ(a[1], 3u);
-    a.RemoveAt(5, 1);  // past the end: nothing
+    a.RemoveAt(5, 1); // past the end: nothing
     EXPECT_EQ(a.GetCount(), 2);
     a.Remove(a.begin(), 1);
     ASSERT_EQ(a.GetCount(), 1);
@@ -165,12 +166,12 @@ struct Keyed {
 
 } // namespace
 
-template <>
-struct CGrowArrayTraits<Keyed> {
+template <> struct CGrowArrayTraits<Keyed> {
     static bool Equal(const Keyed& a, const Keyed& b) { return a.key == b.key; }
 };
 
-namespace {
+namespace
+{
 
 TEST(GrowArray, FindUsesTheElementsOwnEquality)
 {
@@ -209,7 +210,7 @@ TEST(GrowArray, ConstructedKindBuildsAndDestroysEverySlot)
     Counted::live = 0;
     {
         CGrowArray<Counted> a(5, 5);
-        EXPECT_EQ(Counted::live, 5);  // spare slots are constructed too
+        EXPECT_EQ(Counted::live, 5); // spare slots are constructed too
         Counted c;
         c.text = "x";
         a.Add(c);
@@ -255,7 +256,7 @@ TEST(GrowArray, AttachAndDetach)
     EXPECT_EQ(b.GetGrowStep(), 17u);
     EXPECT_EQ(a.GetData(), nullptr);
     EXPECT_EQ(a.GetCount(), 0);
-    b.Attach(b);  // one block: nothing
+    b.Attach(b); // one block: nothing
     EXPECT_EQ(b.GetCount(), 3);
 
     // A detached block belongs to whoever took it over.
@@ -285,7 +286,7 @@ TEST(GrowArray, OversizedBlockThrowsBeforeChanging)
     };
     CGrowArray<Pair, GROW_ZEROED> a(2, 0);
     a.Add(Pair{1, 2});
-    EXPECT_THROW(a.Reserve(0x10000000), CMemoryException);  // 4 GiB: refused without asking for it
+    EXPECT_THROW(a.Reserve(0x10000000), CMemoryException); // 4 GiB: refused without asking for it
     EXPECT_EQ(a.GetCount(), 1);
     EXPECT_EQ(a.GetCapacity(), 2);
     EXPECT_EQ(a[0].b, 2u);
