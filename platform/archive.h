@@ -60,7 +60,8 @@ public:
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
     virtual void SetLength(ULONGLONG length);
-    // What remains to be read from the position on (0 past the end).
+    // What remains to be read from the position on (0 past the end). A stream without a length
+    // (a socket) must override this, or an archive over it will refuse every counted read.
     virtual ULONGLONG GetBytesLeft() const;
     // Forces written data to the disk (fsync).
     virtual void Flush();
