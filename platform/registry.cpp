@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +25,7 @@ namespace
 const char kMagic[4] = {'Q', 'R', 'V', '1'};
 const size_t kHeader = 12;
 const size_t kMaxEscaped = 200;
-// A write that keeps meeting a key deleted under it gives up after this many tries.
+// A write that keeps finding its key removed gives up after this many tries.
 const int kAttempts = 50;
 
 unsigned char Fold(unsigned char c)
@@ -174,14 +175,52 @@ Made EnsureKeyFolders(const std::string& rootPath, const std::string& key, std::
         }
         if (errno == ENOENT)
             return Made::Retry;
-        if (errno != EEXIST || !IsDir(folder))
+        if (errno != EEXIST)
+            return Made::Fail;
+        struct stat st;
+        if (lstat(folder.c_str(), &st) != 0)
+            return errno == ENOENT ? Made::Retry : Made::Fail;
+        if (!S_ISDIR(st.st_mode))
             return Made::Fail;
     }
     return Made::Ok;
 }
 
+// The lock file of a root: writers hold it shared while they make keys and write into them,
+// a deletion holds it alone while it takes its key away, so a write never meets a key half gone.
+// Readers need no lock: every change they can see is a single rename.
+class RootLock
+{
+public:
+    RootLock(const std::string& rootPath, bool exclusive)
+    {
+        m_fd = open((rootPath + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return;
+        int rc;
+        while ((rc = flock(m_fd, exclusive ? LOCK_EX : LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RootLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    RootLock(const RootLock&) = delete;
+    RootLock& operator=(const RootLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 // Makes the key (and the folders above it), then runs inKey(folder), which answers 0 or -1 with
-// errno. A key deleted under us (ENOENT) is made anew and inKey run again.
+// errno. A key removed under us by other means than a deletion (ENOENT) is made anew and inKey
+// run again.
 template <class Fn> bool WithKey(HKEY root, const std::string& key, Fn inKey)
 {
     std::string rootPath = RootFolder(root);
@@ -190,6 +229,9 @@ template <class Fn> bool WithKey(HKEY root, const std::string& key, Fn inKey)
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::string folder;
         if (!regfile::MakeFolders(rootPath))
+            return false;
+        RootLock lock(rootPath, false);
+        if (!lock.Held())
             return false;
         Made made = EnsureKeyFolders(rootPath, key, folder);
         if (made == Made::Fail)
@@ -325,14 +367,18 @@ bool RegStoreDeleteKey(HKEY root, const std::string& key)
         return false;
     std::string parent = folder.substr(0, folder.rfind('/'));
     std::string grave = parent + "/.del.XXXXXX";
-    if (!mkdtemp(&grave[0]))
-        return false;
-    // Renaming onto the fresh empty folder takes the whole key out of sight in one step.
-    if (rename(folder.c_str(), grave.c_str()) != 0) {
-        rmdir(grave.c_str());
-        return false;
+    {
+        RootLock lock(RootFolder(root), true);
+        if (!lock.Held() || !mkdtemp(&grave[0]))
+            return false;
+        // Renaming onto the fresh empty folder takes the whole key out of sight in one step.
+        if (rename(folder.c_str(), grave.c_str()) != 0) {
+            rmdir(grave.c_str());
+            return false;
+        }
+        regfile::SyncFolder(parent);
     }
-    regfile::SyncFolder(parent);
+    // Out of sight, the rest can go without holding anyone up.
     regfile::RemoveTree(grave);
     return true;
 }

@@ -3,6 +3,7 @@
 //
 // On disk (everything below $XDG_CONFIG_HOME/quarn/registry, XDG_CONFIG_HOME defaulting to ~/.config):
 //   HKCU/, HKLM/          the root keys HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE
+//   HKCU/.lock            taken shared by writers, alone by a key deletion (flock)
 //   <key>/K<name>/        a sub-key is a folder inside its parent's folder
 //   <key>/K<name>/.name   the sub-key's name as first created (original case), bytes
 //   <key>/V<name>         a value is one file: "QRV1", type (u32 LE), name length N (u32 LE),
@@ -16,8 +17,9 @@
 //
 // Every write goes to a temporary file beside the value, is fsynced and renamed over it, so a
 // reader sees the old or the new value whole. Deleting a key renames its folder away in one step
-// (then removes it), so it vanishes whole; a write that races with it lands either before the
-// deletion or in a key made anew after it. Writers of different values never touch each other.
+// (then removes it), so it vanishes whole; holding the root's lock alone meanwhile, it never
+// meets a write half done, and a later write makes the key anew. Writers share the lock, and
+// writers of different values never touch each other.
 //
 // HKEY_CLASSES_ROOT exists only so that callers reading shell registrations compile and find
 // nothing: this platform keeps file types in the freedesktop MIME database, which

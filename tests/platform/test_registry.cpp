@@ -286,6 +286,7 @@ TEST_F(RegistryTest, FoldersAre0700AndFiles0600)
         {Store() + "/HKCU/Ksoftware/Kcorvantis/.name", 0600},
         {Store() + "/HKCU/Ksoftware/Kcorvantis/Vv", 0600},
         {Store() + "/HKLM/Vw", 0600},
+        {Store() + "/HKCU/.lock", 0600},
     };
     for (const Expect& e : expects) {
         struct stat st;
