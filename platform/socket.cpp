@@ -169,6 +169,17 @@ long CSocket::Wait(short events, long long deadlineMs)
     }
 }
 
+// After a non-blocking call that did not go through: 0 to try it again (interrupted, or the
+// socket became ready), else the result that ends the call.
+long CSocket::AfterFailedCall(int error, short events, long long deadlineMs)
+{
+    if (error == EINTR)
+        return 0;
+    if (error != EAGAIN && error != EWOULDBLOCK)
+        return Fail(error);
+    return Wait(events, deadlineMs);
+}
+
 long CSocket::Connect(std::uint32_t addr, std::uint16_t port, int timeoutMs)
 {
     long long deadline = Deadline(timeoutMs);
@@ -249,11 +260,7 @@ long CSocket::SendAll(const void* data, std::size_t len, int timeoutMs)
             left -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return Fail(errno);
-        long r = Wait(POLLOUT, deadline);
+        long r = AfterFailedCall(n < 0 ? errno : EAGAIN, POLLOUT, deadline);
         if (r != 0)
             return r;
     }
@@ -275,11 +282,7 @@ long CSocket::Receive(void* buf, std::size_t len, int timeoutMs)
         ssize_t n = recv(m_fd, buf, len, MSG_DONTWAIT);
         if (n >= 0)
             return static_cast<long>(n);
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return Fail(errno);
-        long r = Wait(POLLIN, deadline);
+        long r = AfterFailedCall(errno, POLLIN, deadline);
         if (r != 0)
             return r;
     }
@@ -324,11 +327,7 @@ long CSocket::Accept(CSocket& out, int timeoutMs)
                 out.m_wake = m_wake;
             return 0;
         }
-        if (errno == EINTR || errno == ECONNABORTED)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return Fail(errno);
-        long r = Wait(POLLIN, deadline);
+        long r = AfterFailedCall(errno == ECONNABORTED ? EINTR : errno, POLLIN, deadline);
         if (r != 0)
             return r;
     }

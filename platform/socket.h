@@ -81,6 +81,7 @@ public:
 private:
     long Fail(int error);
     long Wait(short events, long long deadlineMs);
+    long AfterFailedCall(int error, short events, long long deadlineMs);
 
     int m_fd = -1;
     int m_error = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,6 +60,22 @@ std::string ReceiveAll(CSocket& s, std::size_t want)
         got.append(buf, static_cast<std::size_t>(n));
     }
     return got;
+}
+
+// Runs call on a worker, checks that it is still blocked after settleMs, wakes it and checks that
+// it returned SOCK_WOKEN promptly.
+void ExpectWokenPromptly(CWakeEvent& wake, const std::function<long()>& call, int settleMs = 100)
+{
+    std::atomic<long> result{1};
+    std::thread worker([&]() { result = call(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    EXPECT_EQ(result.load(), 1) << "the call must still be waiting";
+    auto start = Clock::now();
+    wake.Wake();
+    worker.join();
+    EXPECT_EQ(result.load(), SOCK_WOKEN);
+    EXPECT_LT(MsSince(start), 200);
+    EXPECT_TRUE(wake.IsWoken());
 }
 
 TEST(Socket, AddressesAreNetworkOrderValues)
@@ -137,22 +154,10 @@ TEST(Socket, AWakeFromAnotherThreadEndsABlockedReceiveAtOnceAndStays)
     CWakeEvent wake;
     Pair p;
     p.Open(&wake);
-    std::atomic<long> result{1};
-    std::atomic<long> wokenAfter{-1};
-    Clock::time_point wokeAt;
-    std::thread worker([&]() {
+    ExpectWokenPromptly(wake, [&]() {
         char buf[100];
-        result = p.client.Receive(buf, sizeof buf, 60000);
-        wokenAfter = MsSince(wokeAt);
+        return p.client.Receive(buf, sizeof buf, 60000);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(result.load(), 1) << "the receive must still be waiting";
-    wokeAt = Clock::now();
-    wake.Wake();
-    worker.join();
-    EXPECT_EQ(result.load(), SOCK_WOKEN);
-    EXPECT_LT(wokenAfter.load(), 200);
-    EXPECT_TRUE(wake.IsWoken());
     // Sticky: data that arrives later is not read, and every call says woken at once.
     EXPECT_EQ(p.server.SendAll("x", 1, 1000), 1);
     char c;
@@ -172,15 +177,7 @@ TEST(Socket, AWakeEndsASendBlockedOnAFullBuffer)
     Pair p;
     p.Open(&wake);
     std::vector<char> big(64 * 1024 * 1024, 'z'); // the reader never reads: the buffers fill
-    std::atomic<long> result{1};
-    std::thread worker([&]() { result = p.client.SendAll(big.data(), big.size(), 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(result.load(), 1);
-    auto start = Clock::now();
-    wake.Wake();
-    worker.join();
-    EXPECT_EQ(result.load(), SOCK_WOKEN);
-    EXPECT_LT(MsSince(start), 200);
+    ExpectWokenPromptly(wake, [&]() { return p.client.SendAll(big.data(), big.size(), 60000); }, 150);
 }
 
 TEST(Socket, TimeOutsAreReportedAsSuch)
@@ -248,15 +245,7 @@ TEST(Socket, AHangingConnectEndsByTimeOutOrWake)
     CWakeEvent wake;
     CSocket client;
     client.SetWakeEvent(&wake);
-    std::atomic<long> result{1};
-    std::thread worker([&]() { result = client.Connect(kLoopback, port, 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(result.load(), 1);
-    auto start = Clock::now();
-    wake.Wake();
-    worker.join();
-    EXPECT_EQ(result.load(), SOCK_WOKEN);
-    EXPECT_LT(MsSince(start), 200);
+    ExpectWokenPromptly(wake, [&]() { return client.Connect(kLoopback, port, 60000); });
     EXPECT_FALSE(client.IsOpen());
 }
 
@@ -266,13 +255,8 @@ TEST(Socket, AWakeEndsABlockedAccept)
     CSocket listener;
     listener.SetWakeEvent(&wake);
     ASSERT_TRUE(listener.Listen(kLoopback, 0));
-    std::atomic<long> result{1};
     CSocket accepted;
-    std::thread worker([&]() { result = listener.Accept(accepted, 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    wake.Wake();
-    worker.join();
-    EXPECT_EQ(result.load(), SOCK_WOKEN);
+    ExpectWokenPromptly(wake, [&]() { return listener.Accept(accepted, 60000); }, 50);
     EXPECT_FALSE(accepted.IsOpen());
 }
 
