@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
 #include "scheduler/callback.h"
 #include "scheduler/dynarray.h"
 #include "scheduler/dynstring.h"
@@ -304,4 +305,21 @@ TEST(CCallback, Forms)
 
     const Record record{77};
     EXPECT_EQ(CCallback(ReadRecord).Invoke(&record), 77);
+}
+
+TEST(CCallback, MessageForm)
+{
+    std::vector<std::pair<UINT, WPARAM>> received;
+    const HWND window = CreateMessageTarget([&received](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        EXPECT_EQ(lParam, 0);
+        received.emplace_back(msg, wParam);
+        return 55;
+    });
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(CCallback::Message(WM_USER + 1, window).Invoke(3u), 55);
+    EXPECT_EQ(CCallback::Message(WM_USER + 1, 0).Invoke(3u), 0); // no window: nothing sent
+    EXPECT_EQ(received, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER + 1, 3}}));
+    DestroyMessageTarget(window);
+    EXPECT_EQ(CCallback::Message(WM_USER + 1, window).Invoke(4u), 0); // the window is gone
+    EXPECT_EQ(received.size(), 1u);
 }
