@@ -11,6 +11,15 @@
 
 #include "platform/archive.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUARN_TEST_HAS_SANITIZER 1
+#endif
+#endif
+#ifndef QUARN_TEST_HAS_SANITIZER
+#define QUARN_TEST_HAS_SANITIZER 0
+#endif
+
 namespace coretest
 {
 
@@ -55,7 +64,7 @@ class AddressSpaceCap
 public:
     AddressSpaceCap()
     {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QUARN_TEST_HAS_SANITIZER
         m_set = false;
 #else
         unsigned long long pages = 0;

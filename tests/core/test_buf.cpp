@@ -46,7 +46,8 @@ TEST(BufConstruct, TextBytesAndCopies)
     assigned = stepped; // assignment keeps the source's step
     EXPECT_EQ(assigned.GetGrowStep(), 0u);
     EXPECT_EQ(Content(assigned), "xyz");
-    assigned = assigned;
+    CBuf& same = assigned;
+    assigned = same;
     EXPECT_EQ(Content(assigned), "xyz");
 
     CBuf sized(10, 8, 4);

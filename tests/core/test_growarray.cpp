@@ -239,7 +239,8 @@ TEST(GrowArray, CopiesNeverShareStorage)
     c = a;
     EXPECT_EQ(c.GetGrowStep(), 3u);
     EXPECT_EQ(c[1], "two");
-    c = c;
+    CGrowArray<std::string>& same = c;
+    c = same;
     EXPECT_EQ(c.GetCount(), 2);
 }
 
