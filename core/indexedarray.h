@@ -85,6 +85,14 @@ public:
         return index;
     }
 
+    // Appends elem without an index entry (loading); call RebuildIndex when all are in.
+    int AddUnindexed(const T& elem)
+    {
+        if (Base::GetCount() == Base::GetCapacity())
+            Reallocate(Base::CheckedCapacity(static_cast<long long>(Base::GetCapacity()) + Base::GrowthStep()));
+        return Base::Add(elem);
+    }
+
     // Room for n elements in all (the array's rule); the index follows.
     void Reserve(int n)
     {

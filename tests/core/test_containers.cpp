@@ -392,6 +392,18 @@ TEST(IndexedArray, ComparisonWithState)
         sorted.push_back(chars.GetData() + *offsets.GetIndexed(i));
     EXPECT_EQ(sorted, (std::vector<std::string>{"apple", "banana", "fig", "pear"}));
     EXPECT_STREQ(chars.GetData() + offsets[0], "pear");
+
+    // Loading: offsets go in unindexed, then one rebuild sorts them.
+    CIndexedArray<uint32_t, OffsetText> loaded(0, 0, 0, OffsetText{&chars});
+    for (int i = 0; i < offsets.GetCount(); ++i)
+        loaded.AddUnindexed(offsets[i]);
+    EXPECT_EQ(loaded.GetIndexCount(), 0);
+    loaded.RebuildIndex();
+    ASSERT_EQ(loaded.GetIndexCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(*loaded.GetIndexed(i), *offsets.GetIndexed(i));
+    uint32_t fig = static_cast<uint32_t>(chars.Find("fig"));
+    EXPECT_EQ(loaded.FindOrInsert(fig, false), 2);
 }
 
 } // namespace
