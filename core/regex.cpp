@@ -7,7 +7,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 // The program's size budget: 255 bytes of items plus the terminator, counted as the classic
 // byte-coded form would take them (1 per item or closure, 17 per class), whatever we store.
@@ -26,28 +27,38 @@ struct CRegexProgram {
     struct Item {
         uint8_t kind;
         uint8_t closure;
-        uint8_t value;  // the literal byte, or the class index
+        uint8_t value; // the literal byte, or the class index
     };
     // Each class twice: as written, and with letter case folded in before any negation.
     struct Set {
         uint8_t exact[32];
         uint8_t folded[32];
     };
-    int count;       // items used
-    int bytes;       // budget used
-    int classCount;  // sets used
+    int count;      // items used
+    int bytes;      // budget used
+    int classCount; // sets used
     Item items[MAX_ITEMS];
     Set sets[MAX_CLASSES];
 };
 
-namespace {
+namespace
+{
 
 typedef CRegexProgram::Item RegexItem;
 
-inline void SetBit(uint8_t* bits, unsigned b) { bits[b >> 3] |= static_cast<uint8_t>(1u << (b & 7)); }
-inline bool TestBit(const uint8_t* bits, unsigned b) { return (bits[b >> 3] >> (b & 7)) & 1u; }
+inline void SetBit(uint8_t* bits, unsigned b)
+{
+    bits[b >> 3] |= static_cast<uint8_t>(1u << (b & 7));
+}
+inline bool TestBit(const uint8_t* bits, unsigned b)
+{
+    return (bits[b >> 3] >> (b & 7)) & 1u;
+}
 
-inline bool IsOctal(unsigned char c) { return c >= '0' && c <= '7'; }
+inline bool IsOctal(unsigned char c)
+{
+    return c >= '0' && c <= '7';
+}
 
 // Reads one pattern character with its escape; p moves past it, never past the pattern's NUL.
 unsigned char RegexParseChar(const unsigned char*& p)
@@ -60,7 +71,7 @@ unsigned char RegexParseChar(const unsigned char*& p)
     ++p;
     c = *p;
     if (c == 0)
-        return '\\';  // a trailing backslash stands for itself
+        return '\\'; // a trailing backslash stands for itself
     switch (ToLower(c)) {
     case 'b':
         ++p;
@@ -89,7 +100,7 @@ unsigned char RegexParseChar(const unsigned char*& p)
     if (c == '^') {
         if (p[1] == 0) {
             ++p;
-            return '^';  // nothing to control: the caret itself
+            return '^'; // nothing to control: the caret itself
         }
         unsigned char v = static_cast<unsigned char>(ToUpper(p[1]) - 0x40);
         p += 2;
@@ -133,7 +144,7 @@ const unsigned char* RegexCompileClass(CRegexProgram::Set& set, const unsigned c
                 SetBit(raw, v);
             p += 2;
         } else if (*p == '-') {
-            SetBit(raw, '-');  // first in the class, or last in the pattern
+            SetBit(raw, '-'); // first in the class, or last in the pattern
             ++p;
         } else {
             SetBit(raw, RegexParseChar(p));
@@ -228,7 +239,8 @@ int RegexCompile(const char* pattern, CRegexProgram* prog)
 // One run of a program over one text. Rather than backtracking, it follows every way the
 // program can go at once, in the order backtracking would try them (a Pike machine), so it gives
 // the same leftmost, greedy match in time linear in the text, with no allocation.
-class CRegexRun {
+class CRegexRun
+{
 public:
     CRegexRun(const CRegexProgram& prog, const unsigned char* text, bool ignoreCase)
         : m_prog(prog), m_text(text), m_ignoreCase(ignoreCase)
@@ -283,7 +295,7 @@ public:
 private:
     struct Thread {
         size_t start;
-        int state;  // 2 * item + 1 inside a closure's loop; 2 * count is the match
+        int state; // 2 * item + 1 inside a closure's loop; 2 * count is the match
     };
     struct List {
         int n;
@@ -359,7 +371,7 @@ private:
     const CRegexProgram& m_prog;
     const unsigned char* m_text;
     bool m_ignoreCase;
-    size_t m_mark[2 * CRegexProgram::MAX_ITEMS + 2];  // list generation that holds each state
+    size_t m_mark[2 * CRegexProgram::MAX_ITEMS + 2]; // list generation that holds each state
     List m_lists[2];
 };
 
@@ -373,7 +385,9 @@ bool RegexMatchesEmpty(const CRegexProgram& prog)
 
 } // namespace
 
-CRegex::CRegex() : m_ignoreCase(false), m_program(nullptr), m_status(REGEX_EMPTY) {}
+CRegex::CRegex() : m_ignoreCase(false), m_program(nullptr), m_status(REGEX_EMPTY)
+{
+}
 
 CRegex::CRegex(const char* pattern, bool ignoreCase)
     : m_ignoreCase(ignoreCase), m_program(nullptr), m_status(REGEX_EMPTY)
@@ -410,7 +424,10 @@ CRegex& CRegex::operator=(const CRegex& other)
     return *this;
 }
 
-CRegex::~CRegex() { delete m_program; }
+CRegex::~CRegex()
+{
+    delete m_program;
+}
 
 int CRegex::Compile(const char* pattern)
 {
@@ -420,7 +437,10 @@ int CRegex::Compile(const char* pattern)
     return m_status;
 }
 
-int CRegex::Match(const char* text, int start) const { return MatchEx(text, nullptr, start); }
+int CRegex::Match(const char* text, int start) const
+{
+    return MatchEx(text, nullptr, start);
+}
 
 int CRegex::MatchEx(const char* text, int* length, int start) const
 {
@@ -429,7 +449,7 @@ int CRegex::MatchEx(const char* text, int* length, int start) const
     if (m_status != REGEX_OK || !m_program || !text || start < 0)
         return -1;
     if (strnlen(text, static_cast<size_t>(start)) < static_cast<size_t>(start))
-        return -1;  // the start lies past the text's end
+        return -1; // the start lies past the text's end
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text) + start;
     if (*s == 0)
         return RegexMatchesEmpty(*m_program) ? start : -1;

@@ -22,7 +22,8 @@ enum RegexStatus {
 
 struct CRegexProgram;
 
-class CRegex {
+class CRegex
+{
 public:
     // Status REGEX_EMPTY and no program until Compile.
     CRegex();
@@ -50,6 +51,6 @@ public:
 
 private:
     bool m_ignoreCase;
-    CRegexProgram* m_program;  // owned; null before the first compile
+    CRegexProgram* m_program; // owned; null before the first compile
     int m_status;
 };

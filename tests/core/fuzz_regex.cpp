@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 char* ExactCopy(const uint8_t* data, size_t n)
 {

@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A NUL-terminated copy in a block of exactly its size, so the address sanitizer sees any read
 // past the terminator.
-class ExactText {
+class ExactText
+{
 public:
     explicit ExactText(const std::string& s) : m_block(new char[s.size() + 1])
     {
@@ -85,7 +87,7 @@ const MatchCase kMatchCases[] = {
     {"[a-]x]", CS, "-", 0, -1, 0, 0},
     {"[-a]", CS, "-", 0, 0, 1, 0},
     {"[^-a]", CS, "-a!", 0, 2, 1, 0},
-    {"[z-a]", CS, "a", 0, -1, 0, 0},  // a reversed range lacks its lower end
+    {"[z-a]", CS, "a", 0, -1, 0, 0}, // a reversed range lacks its lower end
     {"[z-a]", CS, "b", 0, 0, 1, 0},
     {"[z-a]", CS, "z", 0, 0, 1, 0},
     {"[a-c]+", CS, "xxabcd", 0, 2, 3, 0},
@@ -109,7 +111,7 @@ const MatchCase kMatchCases[] = {
     {"a^", CS, "a^", 0, 0, 2, 0},
     {"a$b", CS, "a$b", 0, 0, 3, 0},
     {"a$*", CS, "a$$", 0, 0, 3, 0},
-    {"a$\nzzz", CS, "xa", 0, 1, 1, 0},  // the pattern ends at its newline; $ before it is an anchor
+    {"a$\nzzz", CS, "xa", 0, 1, 1, 0}, // the pattern ends at its newline; $ before it is an anchor
     {"ab\ncd", CS, "abx", 0, 0, 2, 0},
     // Empty texts: only ^, $ and ^$ match them.
     {"$", CS, "", 0, 0, 0, 0},
@@ -125,21 +127,21 @@ const MatchCase kMatchCases[] = {
     // Literals and letter case.
     {"ABC", IC, "xabc", 0, 1, 3, 0},
     {"ABC", CS, "xabc", 0, -1, 0, 0},
-    {"\xC4", IC, "\xE4", 0, -1, 0, 0},  // only ASCII letters fold
+    {"\xC4", IC, "\xE4", 0, -1, 0, 0}, // only ASCII letters fold
     {"a", CS, "aXa", 1, 2, 1, 0},
     // Escapes.
     {"\\b\\e\\f\\n\\r\\s\\t", CS, "\b\x1b\f\n\r \t", 0, 0, 7, 0},
     {"\\B\\E\\F\\N\\R\\S\\T", CS, "\b\x1b\f\n\r \t", 0, 0, 7, 0},
     {"\\^A\\^a\\^[", CS, "\x01\x01\x1b", 0, 0, 3, 0},
     {"\\x41\\x4a", CS, "AJ", 0, 0, 2, 0},
-    {"\\x414", CS, "\x14", 0, 0, 1, 0},  // three digits at most, low 8 bits kept
+    {"\\x414", CS, "\x14", 0, 0, 1, 0}, // three digits at most, low 8 bits kept
     {"\\x41g", CS, "Ag", 0, 0, 2, 0},
     {"\\101\\0610", CS, "A10", 0, 0, 3, 0},
     {"\\.", CS, "ab.c", 0, 2, 1, 0},
     {"\\.", CS, "abc", 0, -1, 0, 0},
     {"\\\\", CS, "a\\b", 0, 1, 1, 0},
     {"\\*a", CS, "b*a", 0, 1, 2, 0},
-    {"\\X41", CS, "X41", 0, 0, 3, 0},  // only a lower-case x starts a hex escape
+    {"\\X41", CS, "X41", 0, 0, 3, 0}, // only a lower-case x starts a hex escape
     // Start offsets.
     {"a", CS, "abc", 4, -1, 0, 0},
     {"a", CS, "abc", -1, -1, 0, 0},
@@ -196,9 +198,9 @@ TEST(RegexTest, CodeBytesAreLiterals)
         CRegex re(pattern.c_str());
         ASSERT_EQ(re.GetStatus(), REGEX_OK);
         EXPECT_EQ(MatchOn(re, std::string("xa") + static_cast<char>(code) + "b", 0).offset, 1);
-        EXPECT_EQ(MatchOn(re, "ab", 0).offset, -1);    // not a closure or an anchor
-        EXPECT_EQ(MatchOn(re, "axb", 0).offset, -1);   // not any character
-        EXPECT_EQ(MatchOn(re, "aaab", 0).offset, -1);  // not a repetition of a
+        EXPECT_EQ(MatchOn(re, "ab", 0).offset, -1);   // not a closure or an anchor
+        EXPECT_EQ(MatchOn(re, "axb", 0).offset, -1);  // not any character
+        EXPECT_EQ(MatchOn(re, "aaab", 0).offset, -1); // not a repetition of a
         // As the first byte, too (where an anchor code would have changed the meaning).
         std::string lead(1, static_cast<char>(code));
         CRegex first(lead.c_str());
@@ -245,9 +247,9 @@ TEST(RegexTest, IgnoreCaseFoldsBeforeNegation)
         const char* text;
         int offset;
     } cases[] = {
-        {"[^a]", "a", -1},     {"[^a]", "A", -1},   {"[^a]", "Ab", 1},  {"[^A]", "a", -1},
-        {"[^a-z]+", "Qz!", 2}, {"[^0-9a-z]", "Z9", -1}, {"[a]", "A", 0}, {"[B-D]", "c", 0},
-        {"[^x-z]", "XYz@", 3}, {"[^\xE4]", "\xC4", 0},   // folding is ASCII only
+        {"[^a]", "a", -1},     {"[^a]", "A", -1},       {"[^a]", "Ab", 1}, {"[^A]", "a", -1},
+        {"[^a-z]+", "Qz!", 2}, {"[^0-9a-z]", "Z9", -1}, {"[a]", "A", 0},   {"[B-D]", "c", 0},
+        {"[^x-z]", "XYz@", 3}, {"[^\xE4]", "\xC4", 0}, // folding is ASCII only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " on " + c.text);
@@ -282,7 +284,7 @@ TEST(RegexTest, ProgramBudget)
         {std::string(239, 'a') + "[b]", REGEX_TOO_BIG},
         {std::string(238, 'a') + "[b]x", REGEX_TOO_BIG},
         {"^" + std::string(253, 'a') + "$", REGEX_OK},
-        {std::string(255, 'a') + "\n" + std::string(100, 'b'), REGEX_OK},  // only the first line counts
+        {std::string(255, 'a') + "\n" + std::string(100, 'b'), REGEX_OK}, // only the first line counts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern.size());
@@ -316,22 +318,15 @@ TEST(RegexTest, HostilePatternEnds)
         int offset;
         int length;
     } cases[] = {
-        {"a\\", REGEX_OK, "xa\\", 1, 2},  // a trailing backslash is a backslash
-        {"\\", REGEX_OK, "\\", 0, 1},
-        {"[abc", REGEX_OK, "xc", 1, 1},   // an unclosed class ends with the pattern
-        {"[^abc", REGEX_OK, "ab!", 2, 1},
-        {"[", REGEX_OK, "a", -1, 0},
-        {"[^", REGEX_OK, "a", 0, 1},
-        {"[a-", REGEX_OK, "-", 0, 1},     // a '-' at the very end is a member
-        {"[a-", REGEX_OK, "b", -1, 0},
-        {"[a\\", REGEX_OK, "\\", 0, 1},
-        {"\\^", REGEX_OK, "x^", 1, 1},
-        {"a\\x", REGEX_OK, "a", -1, 0},   // \x without digits is a NUL byte
-        {"\\1", REGEX_OK, "\x01", 0, 1},
-        {"[\\x", REGEX_OK, "a", -1, 0},
-        {"[\\^", REGEX_OK, "^", 0, 1},
-        {"a]", REGEX_OK, "a]", 0, 2},
-        {"a\\\n", REGEX_OK, "a\n", 0, 2},  // an escaped newline is a byte, the raw one ends the pattern
+        {"a\\", REGEX_OK, "xa\\", 1, 2},                                  // a trailing backslash is a backslash
+        {"\\", REGEX_OK, "\\", 0, 1},     {"[abc", REGEX_OK, "xc", 1, 1}, // an unclosed class ends with the pattern
+        {"[^abc", REGEX_OK, "ab!", 2, 1}, {"[", REGEX_OK, "a", -1, 0},      {"[^", REGEX_OK, "a", 0, 1},
+        {"[a-", REGEX_OK, "-", 0, 1}, // a '-' at the very end is a member
+        {"[a-", REGEX_OK, "b", -1, 0},    {"[a\\", REGEX_OK, "\\", 0, 1},   {"\\^", REGEX_OK, "x^", 1, 1},
+        {"a\\x", REGEX_OK, "a", -1, 0}, // \x without digits is a NUL byte
+        {"\\1", REGEX_OK, "\x01", 0, 1},  {"[\\x", REGEX_OK, "a", -1, 0},   {"[\\^", REGEX_OK, "^", 0, 1},
+        {"a]", REGEX_OK, "a]", 0, 2},     {"a\\\n", REGEX_OK, "a\n", 0, 2}, // an escaped newline is a byte, the raw one
+                                                                            // ends the pattern
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("pattern \"" + c.pattern + "\"");
