@@ -26,5 +26,4 @@ public:
 
 private:
     CDynArray<ObserverEntry> m_entries;
-    uint8_t m_reserved = 0;
 };

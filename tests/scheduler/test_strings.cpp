@@ -234,6 +234,33 @@ TEST(CDynString, NotificationsOfInsertEraseEmpty)
     EXPECT_EQ(s.Observers(), nullptr);
 }
 
+TEST(CDynString, AttachKeepsObserversWhereTheyAre)
+{
+    CDynString target("old text"), source("new");
+    std::vector<Event> targetEvents, sourceEvents;
+    CObserverList::Subscribe(target.Observers(), &targetEvents, Record);
+    CObserverList::Subscribe(source.Observers(), &sourceEvents, Record);
+    const char* buffer = source.Data();
+
+    target = std::move(source); // Attach
+    EXPECT_EQ(S(target), "new");
+    EXPECT_EQ(target.Data(), buffer); // the buffer moved, nothing was copied
+    EXPECT_EQ(targetEvents, (std::vector<Event>{{0, -8, true}})); // freeing the old contents
+    EXPECT_TRUE(sourceEvents.empty());
+    EXPECT_EQ(source.LengthWord(), 0x80000000u);
+    ASSERT_NE(source.Observers(), nullptr); // each list stays with its string
+    ASSERT_NE(target.Observers(), nullptr);
+    EXPECT_EQ(target.Observers()->GetAt(0).userData, &targetEvents);
+
+    // A copy takes the bytes only, silently.
+    CDynString copy(target);
+    EXPECT_EQ(copy.Observers(), nullptr);
+    target = CStrRef("assigned");
+    EXPECT_EQ(targetEvents.size(), 1u);
+    CObserverList::Unsubscribe(target.Observers(), &targetEvents);
+    CObserverList::Unsubscribe(source.Observers(), &sourceEvents);
+}
+
 TEST(CDynString, EditingOperations)
 {
     CDynString s("path/name  \t");
