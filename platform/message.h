@@ -4,6 +4,9 @@
 // A handle (HWND) is an id into a locked table of live targets; ids are never reused, so a stale
 // handle simply names no target. Every target thread has one FIFO for all queued messages (sent,
 // timed and posted alike), drained by whatever Qt loop that thread runs, nested ones included.
+// A loop that waits by calling QCoreApplication::processEvents itself should call PumpMessages
+// instead, which also delivers what was queued behind the handler it runs in. A thread blocked in
+// a send handles nothing meanwhile, so a handler must never wait for a worker.
 #pragma once
 
 #include <cstdint>
