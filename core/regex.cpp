@@ -245,7 +245,7 @@ public:
     CRegexRun(const CRegexProgram& prog, const unsigned char* text, bool ignoreCase)
         : m_prog(prog), m_text(text), m_ignoreCase(ignoreCase)
     {
-        std::memset(m_mark, 0, sizeof m_mark);
+        std::memset(m_mark, 0, sizeof m_mark[0] * static_cast<size_t>(2 * prog.count + 1));
     }
 
     // Leftmost match at or after the text's start; the end is exclusive.

@@ -279,7 +279,8 @@ TEST(PatternListTest, OwnershipAndCopies)
 
     CPatternList assigned;
     assigned = list;
-    assigned = assigned;
+    const CPatternList& self = assigned;
+    assigned = self;
     ASSERT_EQ(assigned.GetCount(), 3);
     EXPECT_EQ(assigned.GetGrowStep(), 16u);
 

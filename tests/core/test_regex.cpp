@@ -357,7 +357,8 @@ TEST(RegexTest, CopiesAndRecompiles)
     assigned = CRegex("**");
     EXPECT_EQ(assigned.GetStatus(), REGEX_EMPTY);
     EXPECT_EQ(assigned.Match("**"), -1);
-    assigned = assigned;
+    const CRegex& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.GetStatus(), REGEX_EMPTY);
 
     // A failing compile leaves the object never matching; a later good one works again.
@@ -493,13 +494,13 @@ std::string RandomPattern(std::mt19937& rng, bool ignoreCase, std::vector<RefIte
         switch (pick(6)) {
         case 0:
             pattern += "a";
-            item.set['a'] = true;
-            item.set['A'] = ignoreCase;
+            item.set[int('a')] = true;
+            item.set[int('A')] = ignoreCase;
             break;
         case 1:
             pattern += "b";
-            item.set['b'] = true;
-            item.set['B'] = ignoreCase;
+            item.set[int('b')] = true;
+            item.set[int('B')] = ignoreCase;
             break;
         case 2:
             pattern += ".";
@@ -507,8 +508,8 @@ std::string RandomPattern(std::mt19937& rng, bool ignoreCase, std::vector<RefIte
             break;
         case 3:
             pattern += "[ab]";
-            item.set['a'] = item.set['b'] = true;
-            item.set['A'] = item.set['B'] = ignoreCase;
+            item.set[int('a')] = item.set[int('b')] = true;
+            item.set[int('A')] = item.set[int('B')] = ignoreCase;
             break;
         case 4:
             pattern += "[^a]";
@@ -517,8 +518,8 @@ std::string RandomPattern(std::mt19937& rng, bool ignoreCase, std::vector<RefIte
             break;
         default:
             pattern += "A";
-            item.set['A'] = true;
-            item.set['a'] = ignoreCase;
+            item.set[int('A')] = true;
+            item.set[int('a')] = ignoreCase;
             break;
         }
         switch (pick(5)) {
