@@ -10,6 +10,7 @@
 
 #include "core/buf.h"
 #include "core/textutil.h"
+#include "tests/support/testenv.h"
 
 namespace {
 
@@ -369,23 +370,7 @@ namespace {
 class DatesInZone : public ::testing::TestWithParam<int> {
 protected:
     static constexpr const char* kZones[3] = {"UTC", "America/New_York", "Asia/Kolkata"};
-    void SetUp() override
-    {
-        const char* old = getenv("TZ");
-        m_hadTz = old != nullptr;
-        if (old)
-            m_oldTz = old;
-        setenv("TZ", kZones[GetParam()], 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            setenv("TZ", m_oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    void SetUp() override { m_zone.Use(kZones[GetParam()]); }
     // One expected instant per zone, in the order of kZones.
     int64_t Local(int64_t utc, int64_t newYork, int64_t kolkata) const
     {
@@ -394,8 +379,7 @@ protected:
     }
 
 private:
-    bool m_hadTz = false;
-    std::string m_oldTz;
+    quarntest::ScopedTimeZone m_zone;
 };
 
 int64_t Parse(const char* text, CTime (CBuf::*parser)())

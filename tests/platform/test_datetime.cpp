@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/datetime.h"
+#include "tests/support/testenv.h"
 
 namespace {
 
@@ -13,30 +14,10 @@ const char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 class TimeZone : public testing::Test {
 protected:
-    void Use(const char* tz)
-    {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void SetUp() override
-    {
-        const char* old = std::getenv("TZ");
-        m_hadTz = old != nullptr;
-        if (old)
-            m_oldTz = old;
-    }
-    void TearDown() override
-    {
-        if (m_hadTz)
-            setenv("TZ", m_oldTz.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    void Use(const char* tz) { m_zone.Use(tz); }
 
 private:
-    bool m_hadTz = false;
-    std::string m_oldTz;
+    quarntest::ScopedTimeZone m_zone;
 };
 
 TEST_F(TimeZone, LocalConstructionAndParts)

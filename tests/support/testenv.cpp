@@ -1,6 +1,7 @@
 #include "tests/support/testenv.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +64,34 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 std::string FixturePath(const std::string& rel)
 {
     return std::string(QUARN_SOURCE_DIR) + "/tests/" + rel;
+}
+
+ScopedTimeZone::ScopedTimeZone()
+{
+    const char* old = std::getenv("TZ");
+    m_hadTz = old != nullptr;
+    if (old)
+        m_oldTz = old;
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) : ScopedTimeZone()
+{
+    Use(tz);
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (m_hadTz)
+        setenv("TZ", m_oldTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+void ScopedTimeZone::Use(const char* tz)
+{
+    setenv("TZ", tz, 1);
+    tzset();
 }
 
 } // namespace quarntest

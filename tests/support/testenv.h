@@ -30,4 +30,19 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Path of a fixture file: <source>/tests/<rel>.
 std::string FixturePath(const std::string& rel);
 
+// Sets TZ for its lifetime (Use() may switch it again) and restores the process's own zone after.
+class ScopedTimeZone {
+public:
+    ScopedTimeZone();
+    explicit ScopedTimeZone(const char* tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+    void Use(const char* tz);
+
+private:
+    bool m_hadTz = false;
+    std::string m_oldTz;
+};
+
 } // namespace quarntest
