@@ -84,7 +84,8 @@ TEST(CString, CopiesShareUntilOneChanges)
     d.GetBuffer(10);
     d.ReleaseBuffer(3);
     EXPECT_STREQ(d, "rew");
-    a = a; // self-assignment keeps the text
+    const CString& same = a;
+    a = same; // self-assignment keeps the text
     a += a;
     EXPECT_STREQ(a, "shared textshared text");
 }
