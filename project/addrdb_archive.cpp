@@ -1,0 +1,228 @@
+// CAddrDb: the archive form inside the project file, and the checks that a loaded database must
+// pass before anything walks it.
+#include <vector>
+
+#include "core/growarchive.h"
+#include "platform/archive.h"
+#include "platform/exception.h"
+#include "project/addrdb.h"
+#include "project/projectversion.h"
+
+void CPatternSet::Compile()
+{
+    CPatternOptions options;
+    options.skipContentTypes = true;
+    options.anchor = PATTERN_ANCHOR_BOTH;
+    options.wordMode = false;
+    options.runText = ".*";
+    options.slashes = true;
+    m_firstList.Compile(m_firstText, options);
+    m_secondList.Compile(m_secondText, options);
+}
+
+void CPatternSet::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(m_id);
+        ar << m_firstText;
+        ar << m_secondText;
+        return;
+    }
+    DWORD id = 0;
+    ar >> id;
+    m_id = id;
+    ar >> m_firstText;
+    ar >> m_secondText;
+    Compile();
+}
+
+bool CAddrDb::Serialize(CArchive& ar, DWORD version)
+{
+    try {
+        if (ar.IsStoring()) {
+            Write(ar);
+            return true;
+        }
+        if (Read(ar, version) && Validate())
+            return true;
+    } catch (const CException&) {
+        if (ar.IsStoring())
+            return false;
+    }
+    Clear(); // nothing half-read stays behind for a later save to write
+    return false;
+}
+
+void CAddrDb::Write(CArchive& ar)
+{
+    m_hosts.Write(ar);
+    m_paths.Write(ar);
+    m_files.Write(ar);
+    m_types.Write(ar);
+    m_mapTexts.Write(ar);
+    ar << static_cast<DWORD>(m_startAddrs.GetCount());
+    if (m_startAddrs.GetCount() > 0)
+        ar.Write(m_startAddrs.GetData(), static_cast<UINT>(CStartAddr::SIZE * m_startAddrs.GetCount()));
+    m_records.Write(ar);
+    m_nameSet.Serialize(ar);
+    m_refToAddr.Serialize(ar);
+    m_addrToRef.Serialize(ar);
+    ar << static_cast<DWORD>(m_patternSets.GetCount());
+    for (CPatternSet& set : m_patternSets)
+        set.Serialize(ar);
+}
+
+bool CAddrDb::ReadStartAddrs(CArchive& ar)
+{
+    m_startAddrs.Free();
+    long long n = ReadCheckedCount(ar, CStartAddr::SIZE);
+    if (n < 0)
+        return false;
+    m_startAddrs.SetCount(static_cast<int>(n));
+    UINT bytes = static_cast<UINT>(CStartAddr::SIZE * n);
+    if (n > 0 && ar.Read(m_startAddrs.GetData(), bytes) != bytes) {
+        m_startAddrs.Free();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void ReadItem(CArchive& ar, uint32_t& v)
+{
+    DWORD d = 0;
+    ar >> d;
+    v = d;
+}
+
+void ReadItem(CArchive& ar, CPair& p)
+{
+    DWORD key = 0;
+    DWORD value = 0;
+    ar >> key >> value;
+    p.key = key;
+    p.value = value;
+}
+
+// The CDWordSet / CPairMap form (u32 count, then the items) read so that a failure shows: false
+// when the data ends early or the items are not in strictly ascending order (bisection would
+// then miss them). The container is empty after a failure.
+template <class Set, class Item, class Less>
+bool ReadSortedSet(CArchive& ar, Set& set, Less less)
+{
+    set.Free();
+    long long n = ReadCheckedCount(ar, sizeof(Item));
+    if (n < 0)
+        return false;
+    set.SetCount(static_cast<int>(n));
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        ReadItem(ar, set[i]);
+        if (i > 0 && !less(set[i - 1], set[i])) {
+            set.Free();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ValueLess(uint32_t a, uint32_t b)
+{
+    return a < b;
+}
+
+bool PairLess(const CPair& a, const CPair& b)
+{
+    return a.key < b.key || (a.key == b.key && a.value < b.value);
+}
+
+} // namespace
+
+bool CAddrDb::ReadNameSet(CArchive& ar)
+{
+    return ReadSortedSet<CDWordSet, uint32_t>(ar, m_nameSet, ValueLess);
+}
+
+bool CAddrDb::ReadPatternSets(CArchive& ar)
+{
+    m_patternSets.Free();
+    // Each set takes at least its id and two one-byte string lengths.
+    long long n = ReadCheckedCount(ar, 6);
+    if (n < 0)
+        return false;
+    m_patternSets.Reserve(static_cast<int>(n));
+    for (long long i = 0; i < n; ++i) {
+        CPatternSet set;
+        set.Serialize(ar);
+        m_patternSets.Add(set);
+    }
+    return true;
+}
+
+bool CAddrDb::Read(CArchive& ar, DWORD version)
+{
+    if (!m_hosts.Read(ar) || !m_paths.Read(ar) || !m_files.Read(ar) || !m_types.Read(ar) || !m_mapTexts.Read(ar) ||
+        !ReadStartAddrs(ar) || !m_records.Read(ar))
+        return false;
+    if (IsProjectVersionBefore(version, PROJECT_VERSION_NAMESET) || !ReadNameSet(ar)) {
+        if (m_owner)
+            m_owner->BeginConversion();
+        RebuildNameSet();
+        if (m_owner)
+            m_owner->EndConversion();
+        return true;
+    }
+    if (IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
+        return true;
+    if (!ReadSortedSet<CPairMap, CPair>(ar, m_refToAddr, PairLess) ||
+        !ReadSortedSet<CPairMap, CPair>(ar, m_addrToRef, PairLess))
+        return false;
+    return ReadPatternSets(ar);
+}
+
+bool CAddrDb::Validate() const
+{
+    const CStrPool* pools[] = {&m_hosts, &m_paths, &m_files, &m_types};
+    for (const CStrPool* pool : pools) {
+        const CBuf& chars = pool->GetChars();
+        if (chars.GetLength() > 0 && chars[chars.GetLength() - 1] != 0)
+            return false;
+    }
+    int count = m_records.GetCount();
+    // Indexes are 16-bit with 0xFFFF for none.
+    if (count > ADDR_NONE)
+        return false;
+    int maps = m_mapTexts.CountStrings();
+    for (const CAddrRec& rec : m_records) {
+        if (!m_hosts.IsValid(rec.GetHostNumber()) || !m_paths.IsValid(rec.GetPathNumber()) ||
+            !m_files.IsValid(rec.GetFileNumber()) || !m_types.IsValid(rec.GetTypeNumber()))
+            return false;
+        WORD referrer = rec.GetReferrerIndex();
+        if (referrer != ADDR_NONE && referrer >= count)
+            return false;
+        WORD redirect = rec.GetRedirectIndex();
+        if (redirect != ADDR_NONE) {
+            if (rec.IsRedirect() && redirect >= count)
+                return false;
+            if (!rec.IsRedirect() && rec.GetLinkKind() == 11 && redirect >= maps) // server-side image map
+                return false;
+        }
+    }
+    for (const CStartAddr& start : m_startAddrs)
+        if (start.GetAddressIndex() >= static_cast<DWORD>(count) || !start.IsTerminated())
+            return false;
+    // Referrer chains end at a root: walk each chain once, marking what is on the current walk.
+    std::vector<BYTE> state(count, 0); // 0 unseen, 1 on this walk, 2 known to end
+    for (int i = 0; i < count; ++i) {
+        int r = i;
+        while (r != ADDR_NONE && state[r] == 0) {
+            state[r] = 1;
+            r = m_records[r].GetReferrerIndex();
+        }
+        if (r != ADDR_NONE && state[r] == 1)
+            return false;
+        for (r = i; r != ADDR_NONE && state[r] == 1; r = m_records[r].GetReferrerIndex())
+            state[r] = 2;
+    }
+    return true;
+}
