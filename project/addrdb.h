@@ -127,7 +127,6 @@ private:
     bool Read(CArchive& ar, DWORD version);
     bool ReadStartAddrs(CArchive& ar);
     bool ReadPatternSets(CArchive& ar);
-    bool ReadNameSet(CArchive& ar);
     bool WouldCycle(int index, WORD referrer) const;
 
     CStrPool m_hosts;

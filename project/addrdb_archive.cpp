@@ -105,25 +105,31 @@ void ReadItem(CArchive& ar, CPair& p)
     p.value = value;
 }
 
-// The CDWordSet / CPairMap form (u32 count, then the items) read so that a failure shows: false
-// when the data ends early or the items are not in strictly ascending order (bisection would
-// then miss them). The container is empty after a failure.
+enum SetRead { SET_SHORT, SET_UNSORTED, SET_OK };
+
+// The CDWordSet / CPairMap form (u32 count, then the items) read so that a failure shows: short
+// when the data ends before the items do (the file is cut off), unsorted when the items are not in
+// strictly ascending order (bisection would miss them; every item was still read). The container
+// is empty after a failure.
 template <class Set, class Item, class Less>
-bool ReadSortedSet(CArchive& ar, Set& set, Less less)
+SetRead ReadSortedSet(CArchive& ar, Set& set, Less less)
 {
     set.Free();
+    if (ar.GetBytesLeft() < 4)
+        return SET_SHORT;
     long long n = ReadCheckedCount(ar, sizeof(Item));
     if (n < 0)
-        return false;
+        return SET_SHORT;
     set.SetCount(static_cast<int>(n));
+    bool sorted = true;
     for (int i = 0; i < static_cast<int>(n); ++i) {
         ReadItem(ar, set[i]);
-        if (i > 0 && !less(set[i - 1], set[i])) {
-            set.Free();
-            return false;
-        }
+        if (i > 0 && !less(set[i - 1], set[i]))
+            sorted = false;
     }
-    return true;
+    if (!sorted)
+        set.Free();
+    return sorted ? SET_OK : SET_UNSORTED;
 }
 
 bool ValueLess(uint32_t a, uint32_t b)
@@ -138,10 +144,6 @@ bool PairLess(const CPair& a, const CPair& b)
 
 } // namespace
 
-bool CAddrDb::ReadNameSet(CArchive& ar)
-{
-    return ReadSortedSet<CDWordSet, uint32_t>(ar, m_nameSet, ValueLess);
-}
 
 bool CAddrDb::ReadPatternSets(CArchive& ar)
 {
@@ -164,7 +166,14 @@ bool CAddrDb::Read(CArchive& ar, DWORD version)
     if (!m_hosts.Read(ar) || !m_paths.Read(ar) || !m_files.Read(ar) || !m_types.Read(ar) || !m_mapTexts.Read(ar) ||
         !ReadStartAddrs(ar) || !m_records.Read(ar))
         return false;
-    if (IsProjectVersionBefore(version, PROJECT_VERSION_NAMESET) || !ReadNameSet(ar)) {
+    // A name set out of order is rebuilt from the records; a file cut off inside it is damaged.
+    SetRead names = SET_UNSORTED;
+    if (!IsProjectVersionBefore(version, PROJECT_VERSION_NAMESET)) {
+        names = ReadSortedSet<CDWordSet, uint32_t>(ar, m_nameSet, ValueLess);
+        if (names == SET_SHORT)
+            return false;
+    }
+    if (names != SET_OK) {
         if (m_owner)
             m_owner->BeginConversion();
         RebuildNameSet();
@@ -174,8 +183,8 @@ bool CAddrDb::Read(CArchive& ar, DWORD version)
     }
     if (IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
         return true;
-    if (!ReadSortedSet<CPairMap, CPair>(ar, m_refToAddr, PairLess) ||
-        !ReadSortedSet<CPairMap, CPair>(ar, m_addrToRef, PairLess))
+    if (ReadSortedSet<CPairMap, CPair>(ar, m_refToAddr, PairLess) != SET_OK ||
+        ReadSortedSet<CPairMap, CPair>(ar, m_addrToRef, PairLess) != SET_OK)
         return false;
     return ReadPatternSets(ar);
 }
