@@ -56,10 +56,9 @@ void CAddrDb::Clear()
     m_addrToRef.Free();
     m_patternSets.Free();
     // Seeds in this order: every file relies on these numbers.
-    m_files.Intern("");
-    m_files.Intern("index.htm");
-    const char* types[] = {"unknown", "text/html", "text/plain", "image/jpeg", "image/gif"};
-    for (const char* type : types)
+    for (const char* file : g_fileNameSeeds)
+        m_files.Intern(file);
+    for (const char* type : g_contentTypeSeeds)
         m_types.Intern(type);
 }
 

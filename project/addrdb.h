@@ -63,6 +63,10 @@ public:
     }
 };
 
+// The texts every database starts with, at these numbers (content type 1 is text/html).
+inline constexpr const char* g_fileNameSeeds[] = {"", "index.htm"};
+inline constexpr const char* g_contentTypeSeeds[] = {"unknown", "text/html", "text/plain", "image/jpeg", "image/gif"};
+
 class CAddrDb {
 public:
     enum { MAX_RECORDS = 0xFFFA, MAX_POOL_NUMBER = 0xFFFE };

@@ -1,5 +1,6 @@
 // CAddrDb: the archive form inside the project file, and the checks that a loaded database must
 // pass before anything walks it.
+#include <cstring>
 #include <vector>
 
 #include "core/growarchive.h"
@@ -197,6 +198,14 @@ bool CAddrDb::Validate() const
         if (chars.GetLength() > 0 && chars[chars.GetLength() - 1] != 0)
             return false;
     }
+    // Every record added later starts with file-name and content-type numbers 0, and the rules
+    // know types 1 to 4 by number: the seeds must stand where Clear puts them.
+    for (int i = 0; i < 2; ++i)
+        if (!m_files.IsValid(i) || std::strcmp(m_files.Get(i), g_fileNameSeeds[i]) != 0)
+            return false;
+    for (int i = 0; i < 5; ++i)
+        if (!m_types.IsValid(i) || std::strcmp(m_types.Get(i), g_contentTypeSeeds[i]) != 0)
+            return false;
     int count = m_records.GetCount();
     // Indexes are 16-bit with 0xFFFF for none.
     if (count > ADDR_NONE)

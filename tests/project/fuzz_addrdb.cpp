@@ -1,0 +1,97 @@
+// Loads an address database from arbitrary bytes. Whatever loads must be safe to walk with every
+// accessor and must save and load back to the same bytes; whatever does not load leaves an empty,
+// seeded database. The first byte picks the file version.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/url.h"
+#include "platform/archive.h"
+#include "project/addrdb.h"
+
+namespace {
+
+struct Host : CAddrDbHost {
+    bool GetLocalPath(const CAddrRec& rec, CBuf& path) override
+    {
+        path.Assign(rec.GetPath());
+        path.Append(rec.GetFileName());
+        return true;
+    }
+};
+
+std::string Save(CAddrDb& db)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        if (!db.Serialize(ar, 0xBABA1000))
+            std::abort();
+        ar.Close();
+    }
+    size_t n = static_cast<size_t>(file.GetLength());
+    BYTE* block = file.Detach();
+    std::string bytes(reinterpret_cast<const char*>(block), n);
+    std::free(block);
+    return bytes;
+}
+
+bool Load(CAddrDb& db, std::string bytes, DWORD version)
+{
+    CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), bytes.size(), 0);
+    CArchive ar(&file, CArchive::load);
+    return db.Serialize(ar, version);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const DWORD versions[] = {0xBABECAFE, 0x0D0EE1ED, 0xBABA1000};
+    DWORD version = versions[data[0] % 3];
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    Host host;
+    CAddrDb db;
+    db.SetHost(&host);
+    g_pActiveAddrDb = &db;
+    if (!Load(db, bytes, version)) {
+        if (db.GetRecordCount() != 0 || db.Files().GetCount() != 2 || db.Types().GetCount() != 5)
+            std::abort();
+        g_pActiveAddrDb = nullptr;
+        return 0;
+    }
+    int count = db.GetRecordCount();
+    for (int i = 0; i < count; ++i) {
+        CAddrRec* r = db.GetRecord(i);
+        r->GetUrlText();
+        r->GetRoot();
+        r->IsEnabled();
+        r->IsListedUnder(0);
+        r->IsDescendantOf(count - 1);
+        r->GetContentClass(true);
+        r->GetRedirectTarget();
+        r->GetAccount();
+        if (r->GetIndex() != i)
+            std::abort();
+        if (db.Records().FindOrInsert(*r, false) < 0)
+            std::abort();
+    }
+    for (CStartAddr& s : db.StartAddrs()) {
+        s.GetAddrRec();
+        s.GetPatternSet();
+    }
+    CUrl url("http://example.com/x", theDefaultUrl, false);
+    db.Add(url, 1, count > 0 ? 0 : ADDR_NONE, nullptr);
+    // The accessors may have repaired what they walk; the result still saves and loads as it is.
+    std::string saved = Save(db);
+    CAddrDb again;
+    g_pActiveAddrDb = &again;
+    if (!Load(again, saved, 0xBABA1000) || Save(again) != saved)
+        std::abort();
+    g_pActiveAddrDb = nullptr;
+    return 0;
+}
