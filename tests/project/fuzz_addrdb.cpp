@@ -10,6 +10,7 @@
 #include "core/url.h"
 #include "platform/archive.h"
 #include "project/addrdb.h"
+#include "tests/core/memarchive.h"
 
 namespace {
 
@@ -24,25 +25,17 @@ struct Host : CAddrDbHost {
 
 std::string Save(CAddrDb& db)
 {
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
+    return coretest::Stored([&](CArchive& ar) {
         if (!db.Serialize(ar, 0xBABA1000))
             std::abort();
-        ar.Close();
-    }
-    size_t n = static_cast<size_t>(file.GetLength());
-    BYTE* block = file.Detach();
-    std::string bytes(reinterpret_cast<const char*>(block), n);
-    std::free(block);
-    return bytes;
+    });
 }
 
-bool Load(CAddrDb& db, std::string bytes, DWORD version)
+bool Load(CAddrDb& db, const std::string& bytes, DWORD version)
 {
-    CMemFile file(reinterpret_cast<BYTE*>(bytes.data()), bytes.size(), 0);
-    CArchive ar(&file, CArchive::load);
-    return db.Serialize(ar, version);
+    bool ok = false;
+    coretest::Loaded(bytes, [&](CArchive& ar) { ok = db.Serialize(ar, version); });
+    return ok;
 }
 
 } // namespace
