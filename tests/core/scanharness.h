@@ -1,0 +1,90 @@
+// Runs page scans in place against a recording message target, for the scanner's tests and its
+// fuzz target. Needs the application object that the test main (or the fuzz target) makes.
+#pragma once
+
+#include "core/htmlscanner.h"
+#include "core/linkinfo.h"
+#include "core/url.h"
+#include "platform/message.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace scantest {
+
+struct Found {
+    int kind;
+    std::string address;
+    bool operator==(const Found& o) const { return kind == o.kind && address == o.address; }
+};
+
+inline std::string Text(const CBuf& b)
+{
+    return b.GetLength() ? std::string(b.GetData(), b.GetLength()) : std::string();
+}
+
+// Fills the replacement for a link; returns the answer (non-zero: rewrite).
+using Answer = std::function<bool(const CLinkInfo& link, std::string& replacement)>;
+
+struct Result {
+    std::vector<Found> links;
+    std::vector<bool> fromScript; // the scanner's script-link flag at each report
+    std::string page;
+};
+
+inline Result RunScan(const std::string& page, const CUrl& base, bool rewrite, bool relink, const Answer& answer,
+                      bool scripts = true, LONG pageIndex = 7)
+{
+    Result result;
+    HWND target = CreateMessageTarget([&](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg != WM_SCAN_LINK)
+            return 0;
+        CLinkInfo* info = reinterpret_cast<CLinkInfo*>(wParam);
+        if (*reinterpret_cast<LONG*>(lParam) != pageIndex)
+            return 0;
+        result.links.push_back({info->kind, Text(info->address.GetText())});
+        result.fromScript.push_back(info->scanner && info->scanner->IsReportingScriptLink());
+        std::string r;
+        bool rewriteIt = answer && answer(*info, r);
+        info->replacement.Empty();
+        info->replacement.AppendBytes(r.data(), static_cast<int>(r.size()));
+        if (info->kind == LINK_APPLET_CODE)
+            info->addressIndex = 40 + static_cast<int>(result.links.size());
+        return rewriteIt ? 1 : 0;
+    });
+    CBuf text(page.data(), static_cast<int>(page.size()));
+    CHtmlScanner scanner(text, CNotifyTarget(WM_SCAN_LINK, target), base, pageIndex, rewrite, relink, false);
+    scanner.SetScanScripts(scripts);
+    scanner.Scan();
+    result.page = Text(scanner.GetPage());
+    DestroyMessageTarget(target);
+    return result;
+}
+
+// The answers of a copy whose own site is www.example.test: its addresses become local paths
+// ("local" + path + file), every other one stays the full address; a server-side map gets one
+// area to its own page.
+inline bool SiteAnswer(const CLinkInfo& link, std::string& r)
+{
+    const CUrl& a = link.address;
+    if (link.kind == LINK_SERVER_MAP) {
+        std::string target = "http://www.example.test/mapped.html";
+        r = "<AREA SHAPE=RECT COORDS=0,0,630,480 HREF=\"" + target + "\" kvdabs=\"" + target + "\">";
+        return true;
+    }
+    if (Text(a.GetHost()) == "www.example.test") {
+        std::string file = Text(a.GetFile());
+        r = "local" + Text(a.GetPath()) + (file.empty() ? "index.html" : file);
+    } else {
+        r = Text(a.GetText());
+    }
+    return true;
+}
+
+inline CUrl Base(const char* text)
+{
+    return CUrl(text, theDefaultUrl, false);
+}
+
+} // namespace scantest
