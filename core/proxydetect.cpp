@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/buf.h"
+#include "core/connmgr.h"
 #include "core/regutil.h"
 #include "platform/ascii.h"
 
@@ -126,4 +127,13 @@ CProxyFound DetectProxySettings(int mode)
     if (found.server.IsEmpty())
         found.useProxy = false;
     return found;
+}
+
+void CConnectionManager::DetectProxy(int mode)
+{
+    // The proxy account and password are the user's own settings and stay as they are.
+    const CProxyFound found = DetectProxySettings(mode);
+    m_useProxy = found.useProxy ? 1 : 0;
+    m_proxyServer = found.server;
+    m_proxyPort = found.port;
 }

@@ -22,6 +22,9 @@ struct CProxyFound {
 // leaves the proxy off.
 CProxyFound DetectProxySettings(int mode);
 
+// CConnectionManager::DetectProxy (declared in core/connmgr.h) puts the result into the manager's
+// m_useProxy, m_proxyServer and m_proxyPort, leaving its proxy account and password alone.
+
 // The proxy named by an http_proxy text; false (result untouched) when it names no server or
 // another scheme than http.
 bool ParseProxyEnvironment(const char* text, CProxyFound& result);

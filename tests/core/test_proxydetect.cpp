@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/connmgr.h"
 #include "core/proxydetect.h"
 #include "core/regutil.h"
 #include "tests/platform/privateconfig.h"
@@ -129,6 +130,28 @@ TEST_F(ProxyDetectTest, EnvironmentStandsBehindAnEmptySource)
     EXPECT_FALSE(found.useProxy);
     EXPECT_STREQ(found.server, "stored.test");
     EXPECT_EQ(found.port, 81);
+}
+
+TEST_F(ProxyDetectTest, ManagerTakesTheResultAndKeepsItsAccount)
+{
+    CConnectionManager manager;
+    manager.m_useProxy = 1;
+    manager.m_proxyServer = "old.test";
+    manager.m_proxyPort = 9999;
+    manager.m_proxyAccount = "me";
+    manager.m_proxyPassword = "pw";
+    manager.DetectProxy(0);
+    EXPECT_EQ(manager.m_useProxy, 0);
+    EXPECT_STREQ(manager.m_proxyServer, "");
+    EXPECT_EQ(manager.m_proxyPort, 80);
+
+    System(1, "ftp=f:21;http=new.test:3128");
+    manager.DetectProxy(0);
+    EXPECT_EQ(manager.m_useProxy, 1);
+    EXPECT_STREQ(manager.m_proxyServer, "new.test");
+    EXPECT_EQ(manager.m_proxyPort, 3128);
+    EXPECT_STREQ(manager.m_proxyAccount, "me");
+    EXPECT_STREQ(manager.m_proxyPassword, "pw");
 }
 
 struct EnvCase {
