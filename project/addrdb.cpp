@@ -2,6 +2,7 @@
 #include "project/addrdb.h"
 
 #include "core/checksum.h"
+#include "core/linkinfo.h"
 #include "core/url.h"
 #include "platform/exception.h"
 
@@ -181,6 +182,11 @@ int CAddrDb::Add(CUrl& url, BYTE linkKind, WORD referrer, bool* isNew)
     } catch (const CException&) {
         return -1;
     }
+}
+
+int CAddrDb::Add(CLinkInfo& link, WORD referrer, bool* isNew)
+{
+    return Add(link.address, link.kind, referrer, isNew);
 }
 
 int CAddrDb::Find(const CUrl& url)

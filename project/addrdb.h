@@ -16,6 +16,7 @@
 
 class CArchive;
 class CUrl;
+struct CLinkInfo;
 
 // A starting address's two server-alias texts and their compiled lists. Nothing looks them up; they
 // travel with the project file.
@@ -85,6 +86,8 @@ public:
     // tells whether the record was added now or was a placeholder until now. The index, or -1 when
     // the address cannot be stored. At MAX_RECORDS records nothing is added and nothing changes.
     int Add(CUrl& url, BYTE linkKind, WORD referrer, bool* isNew);
+    // The same for a reported link: its address and kind.
+    int Add(CLinkInfo& link, WORD referrer, bool* isNew);
     // The index, or -1 when absent or a placeholder.
     int Find(const CUrl& url);
     // Recomputes the local-name set from the owner's local paths.

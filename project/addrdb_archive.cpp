@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/growarchive.h"
+#include "core/linkinfo.h"
 #include "platform/archive.h"
 #include "platform/exception.h"
 #include "project/addrdb.h"
@@ -222,7 +223,7 @@ bool CAddrDb::Validate() const
         if (redirect != ADDR_NONE) {
             if (rec.IsRedirect() && redirect >= count)
                 return false;
-            if (!rec.IsRedirect() && rec.GetLinkKind() == 11 && redirect >= maps) // server-side image map
+            if (!rec.IsRedirect() && rec.GetLinkKind() == LINK_SERVER_MAP && redirect >= maps)
                 return false;
         }
     }

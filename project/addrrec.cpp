@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/linkinfo.h"
 #include "core/url.h"
 #include "platform/ascii.h"
 #include "project/addrdb.h"
@@ -23,12 +24,12 @@ int CompareAddrKey(const CAddrRec& a, const CAddrRec& b)
 bool CAddrRec::IsImageKind() const
 {
     switch (GetLinkKind()) {
-    case 2:
-    case 14:
-    case 15:
-    case 24:
-    case 26:
-    case 27:
+    case LINK_IMAGE:
+    case LINK_LOWSRC:
+    case LINK_DYNSRC:
+    case LINK_STYLE_URL:
+    case LINK_STYLESHEET:
+    case LINK_SCRIPT_SRC:
         return true;
     default:
         return false;
@@ -38,13 +39,13 @@ bool CAddrRec::IsImageKind() const
 bool CAddrRec::IsAppletClass() const
 {
     BYTE kind = GetLinkKind();
-    return kind == 6 || kind == 12 || kind == 23;
+    return kind == LINK_APPLET_CODE || kind == 12 || kind == LINK_APPLET_RESOURCE2; // 12: older projects
 }
 
 bool CAddrRec::IsEmbedded() const
 {
     BYTE kind = GetLinkKind();
-    return IsImageKind() || kind == 3 || IsAppletClass() || kind == 11 || kind == 18;
+    return IsImageKind() || kind == LINK_BACKGROUND || IsAppletClass() || kind == LINK_SERVER_MAP || kind == LINK_OBJECT;
 }
 
 namespace {
@@ -212,7 +213,7 @@ bool CAddrRec::IsListedUnder(int index) const
             return false;
         // A page shows under the page that holds it only as a frame or a redirect.
         if (r->IsHtmlPage())
-            return (r->GetLinkKind() == 4 || r->IsRedirect()) && referrer == index;
+            return (r->GetLinkKind() == LINK_SRC || r->IsRedirect()) && referrer == index;
         if (referrer == index)
             return true;
         r = Db().GetRecord(referrer);

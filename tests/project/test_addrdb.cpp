@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/linkinfo.h"
 #include "core/url.h"
 #include "project/addrdb.h"
 #include "tests/core/memarchive.h"
@@ -369,4 +370,77 @@ TEST_F(AddrDbTest, MoveToTakesEverything)
     EXPECT_EQ(m_db.Records().GetGrowStep(), 4096u);
     EXPECT_EQ(m_db.Hosts().GetCharStep(), 2048u);
     EXPECT_EQ(other.Hosts().GetCharStep(), 2048u);
+}
+
+TEST(AddrKey, FieldsDecideInOrder)
+{
+    // Each pair differs in one field, with every later field ordered the other way: the earlier
+    // field must decide, and numbers compare unsigned.
+    auto make = [](BYTE scheme, WORD host, WORD path, WORD file, WORD port) {
+        CAddrRec r;
+        r.SetScheme(scheme);
+        r.SetHostNumber(host);
+        r.SetPathNumber(path);
+        r.SetFileNumber(file);
+        r.SetPort(port);
+        return r;
+    };
+    struct Case {
+        CAddrRec low, high;
+    } cases[] = {
+        {make(1, 9, 9, 9, 9), make(2, 0, 0, 0, 0)},
+        {make(1, 1, 9, 9, 9), make(1, 2, 0, 0, 0)},
+        {make(1, 1, 1, 9, 9), make(1, 1, 2, 0, 0)},
+        {make(1, 1, 1, 1, 9), make(1, 1, 1, 2, 0)},
+        {make(1, 1, 1, 1, 80), make(1, 1, 1, 1, 0x8000)},
+        {make(1, 0x7FFF, 0, 0, 0), make(1, 0x8000, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LT(CompareAddrKey(c.low, c.high), 0);
+        EXPECT_GT(CompareAddrKey(c.high, c.low), 0);
+    }
+    CAddrRec a = make(7, 3, 4, 5, 443);
+    CAddrRec b = a;
+    b.SetStatus(404); // not part of the key
+    b.SetReferrerIndex(2);
+    EXPECT_EQ(CompareAddrKey(a, b), 0);
+}
+
+TEST_F(AddrDbTest, ReportedLinks)
+{
+    CLinkInfo link;
+    link.address = Url("http://example.com/x.html#there");
+    link.kind = LINK_SRC;
+    bool isNew = false;
+    int index = m_db.Add(link, ADDR_NONE, &isNew);
+    ASSERT_EQ(index, 0);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(m_db.GetRecord(0)->GetLinkKind(), LINK_SRC);
+    EXPECT_EQ(Text(link.address.GetFile()), "x.html");
+}
+
+namespace {
+
+struct SessionHost : CAddrDbHost {
+    WORD GetSessionStatus(int index) override { return static_cast<WORD>(1000 + index); }
+};
+
+} // namespace
+
+TEST_F(AddrDbTest, SessionStatusAndServerAddresses)
+{
+    Add("http://a.example.com/");
+    int b = Add("http://b.example.com/");
+    EXPECT_EQ(m_db.GetRecord(b)->GetSessionStatus(), 0) << "no host";
+    SessionHost host;
+    m_db.SetHost(&host);
+    EXPECT_EQ(m_db.GetRecord(b)->GetSessionStatus(), 1000 + b);
+    CAddrRec copy = *m_db.GetRecord(b);
+    EXPECT_EQ(copy.GetSessionStatus(), 0);
+    m_db.SetHost(nullptr);
+    EXPECT_EQ(m_db.GetRecord(b)->GetServerAddress(), 0u);
+    m_db.ServerAddrs().SetCount(2);
+    m_db.ServerAddrs()[0] = 0x0100007F;
+    m_db.ServerAddrs()[1] = 0x0200007F;
+    EXPECT_EQ(m_db.GetRecord(b)->GetServerAddress(), 0x0200007Fu);
 }

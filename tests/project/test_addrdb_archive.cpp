@@ -385,6 +385,17 @@ TEST_F(AddrDbArchiveTest, DamagedDatabasesAreRefused)
     EXPECT_TRUE(Load(good.Full(), 0xBABA1000));
 }
 
+TEST_F(AddrDbArchiveTest, MoreRecordsThanSixteenBitIndexesRefused)
+{
+    Fixture f;
+    Rec plain;
+    f.recs.assign(0x10000, plain); // index 0xFFFF would read as "none"
+    EXPECT_FALSE(Load(f.Full(), 0xBABA1000));
+    ExpectEmpty("65536 records");
+    f.recs.resize(0xFFFF);
+    EXPECT_TRUE(Load(f.Full(), 0xBABA1000));
+}
+
 TEST_F(AddrDbArchiveTest, HostileCountsAllocateNothing)
 {
     coretest::AddressSpaceCap cap;
