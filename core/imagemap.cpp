@@ -1,9 +1,6 @@
 // Server-side image maps: probe geometry, the probe grid and the client-side map it gives.
 #include "core/imagemap.h"
 
-#include "platform/ascii.h"
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -73,45 +70,40 @@ CUrl MakeMapProbeAddress(const CUrl& map, int x, int y)
     return CUrl(map.GetScheme(), map.GetPort(), host.GetText(), path.GetText(), file.GetText());
 }
 
-void CMapProbeGrid::Rebuild(int columns, int rows)
+void RebuildMapProbeGrid(CMapProbeGrid& grid, int columns, int rows)
 {
-    Free();
+    grid.Free();
     if (columns <= 0)
         return;
     if (rows < 0)
         rows = 0;
-    Reserve(columns);
-    CBufArray column(rows, 0, rows); // element arrays grow by the default rule (step 0)
+    grid.Reserve(columns);
+    CBufArray column(rows, 0, rows);
     for (int c = 0; c < columns; ++c)
-        Add(column);
+        grid.Add(column);
 }
 
-int CMapProbeGrid::GetRowCount(int column) const
+int GetMapProbeRowCount(const CMapProbeGrid& grid, int column)
 {
-    return column >= 0 && column < GetCount() ? (*this)[column].GetCount() : 0;
+    return column >= 0 && column < grid.GetCount() ? grid[column].GetCount() : 0;
 }
 
-const CBuf* CMapProbeGrid::GetCell(int column, int row) const
+const CBuf* GetMapProbeCellText(const CMapProbeGrid& grid, int column, int row)
 {
-    if (row < 0 || row >= GetRowCount(column))
+    if (row < 0 || row >= GetMapProbeRowCount(grid, column))
         return nullptr;
-    return &(*this)[column][row];
+    return &grid[column][row];
 }
 
-bool CMapProbeGrid::SetCell(int column, int row, const char* text)
+bool SetMapProbeCellText(CMapProbeGrid& grid, int column, int row, const char* text)
 {
-    if (row < 0 || row >= GetRowCount(column))
+    if (row < 0 || row >= GetMapProbeRowCount(grid, column))
         return false;
-    CBuf& cell = (*this)[column][row];
+    CBuf& cell = grid[column][row];
     cell.Empty();
     if (text)
         cell.Append(text);
     return true;
-}
-
-bool CMapProbeGrid::ClearCell(int column, int row)
-{
-    return SetCell(column, row, nullptr);
 }
 
 namespace
@@ -119,7 +111,7 @@ namespace
 
 bool SameCell(const CMapProbeGrid& grid, int column, int row, const CBuf& text)
 {
-    const CBuf* cell = grid.GetCell(column, row);
+    const CBuf* cell = GetMapProbeCellText(grid, column, row);
     return cell && cell->GetLength() == text.GetLength() &&
            std::memcmp(cell->GetData(), text.GetData(), static_cast<size_t>(text.GetLength())) == 0;
 }
@@ -150,9 +142,9 @@ void AppendArea(CBuf& areas, int left, int top, int right, int bottom, const CBu
 
 void BuildClientMapAreas(CMapProbeGrid& grid, int step, CBuf& areas, CBufArray& targets)
 {
-    for (int x = 0; x < grid.GetColumnCount(); ++x) {
-        for (int y = 0; y < grid.GetRowCount(x); ++y) {
-            const CBuf* cell = grid.GetCell(x, y);
+    for (int x = 0; x < grid.GetCount(); ++x) {
+        for (int y = 0; y < GetMapProbeRowCount(grid, x); ++y) {
+            const CBuf* cell = GetMapProbeCellText(grid, x, y);
             if (!cell || cell->IsEmpty())
                 continue;
             CBuf target(*cell);
@@ -172,34 +164,7 @@ void BuildClientMapAreas(CMapProbeGrid& grid, int step, CBuf& areas, CBufArray& 
             targets.Add(target);
             for (int c = x; c < x + w; ++c)
                 for (int r = y; r < y + h; ++r)
-                    grid.ClearCell(c, r);
+                    SetMapProbeCellText(grid, c, r, nullptr);
         }
     }
-}
-
-int GetNextClientMapNumber(const char* page, int length)
-{
-    static const char kName[] = "KVDMAP";
-    const int nameLength = 6;
-    long long highest = -1;
-    for (int i = 0; page && i + nameLength < length; ++i) {
-        if (ToUpper(static_cast<unsigned char>(page[i])) != 'K')
-            continue;
-        int k = 1;
-        while (k < nameLength && ToUpper(static_cast<unsigned char>(page[i + k])) == kName[k])
-            ++k;
-        if (k < nameLength)
-            continue;
-        int j = i + nameLength;
-        if (!IsDigit(static_cast<unsigned char>(page[j])))
-            continue;
-        long long n = 0;
-        for (; j < length && IsDigit(static_cast<unsigned char>(page[j])); ++j)
-            if (n < INT_MAX)
-                n = n * 10 + (page[j] - '0');
-        if (n > highest)
-            highest = n;
-        i = j - 1;
-    }
-    return highest >= INT_MAX - 1 ? INT_MAX : static_cast<int>(highest + 1);
 }

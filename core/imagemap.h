@@ -28,21 +28,18 @@ bool NextMapProbePoint(int& x, int& y, int step);
 // The map's address with "?x,y" appended to its file.
 CUrl MakeMapProbeAddress(const CUrl& map, int x, int y);
 
-// The probe grid: an array over the column index of arrays over the row index of cells. A cell
-// holds the full address its probe led to, or is empty.
-class CMapProbeGrid : public CGrowArray<CBufArray, GROW_CONSTRUCTED>
-{
-public:
-    // Empties the grid and makes columns columns of rows empty cells each.
-    void Rebuild(int columns, int rows);
-    int GetColumnCount() const { return GetCount(); }
-    int GetRowCount(int column) const;
-    // Null outside the grid.
-    const CBuf* GetCell(int column, int row) const;
-    // False (and nothing changed) outside the grid.
-    bool SetCell(int column, int row, const char* text);
-    bool ClearCell(int column, int row);
-};
+// The probe grid, the type the document keeps it in: an array over the column index of arrays
+// over the row index of cells. A cell holds the full address its probe led to, or is empty.
+typedef CGrowArray<CBufArray, GROW_CONSTRUCTED> CMapProbeGrid;
+
+// Empties the grid and makes columns columns of rows empty cells each (the column arrays with
+// grow step 0).
+void RebuildMapProbeGrid(CMapProbeGrid& grid, int columns, int rows);
+int GetMapProbeRowCount(const CMapProbeGrid& grid, int column);
+// Null outside the grid.
+const CBuf* GetMapProbeCellText(const CMapProbeGrid& grid, int column, int row);
+// Sets (a null text: empties) a cell; false, and nothing changed, outside the grid.
+bool SetMapProbeCellText(CMapProbeGrid& grid, int column, int row, const char* text);
 
 // Turns the grid into AREA elements appended to areas, walking column by column and, within a
 // column, row by row; each non-empty cell grows a rectangle to the right over equal cells of its
@@ -53,8 +50,3 @@ public:
 // the address as it was is appended to targets, for the caller to report as a kind-1 link of the
 // page. The caller does this only for a map record whose referrer is an HTML page.
 void BuildClientMapAreas(CMapProbeGrid& grid, int step, CBuf& areas, CBufArray& targets);
-
-// The number for the next client-side map of a page: one past the highest "KVDMAPn" (any case)
-// already in its length bytes, or 0. Numbering from there keeps two scans of one page from giving
-// two maps the same name.
-int GetNextClientMapNumber(const char* page, int length);

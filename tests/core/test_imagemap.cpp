@@ -30,14 +30,14 @@ struct MapResult {
 MapResult ProbeAndBuild(int step, const std::function<std::string(int x, int y)>& target)
 {
     CMapProbeGrid grid;
-    grid.Rebuild(GetMapProbeColumns(step), GetMapProbeRows(step));
+    RebuildMapProbeGrid(grid, GetMapProbeColumns(step), GetMapProbeRows(step));
     MapResult result;
     int x = 0, y = 0;
     if (!FirstMapProbePoint(x, y, step))
         return result;
     do {
         ++result.probes;
-        EXPECT_TRUE(grid.SetCell(GetMapProbeCell(x, step), GetMapProbeCell(y, step), target(x, y).c_str()))
+        EXPECT_TRUE(SetMapProbeCellText(grid, GetMapProbeCell(x, step), GetMapProbeCell(y, step), target(x, y).c_str()))
             << x << "," << y;
     } while (NextMapProbePoint(x, y, step) && result.probes < 1000000);
     EXPECT_EQ(x, 0);
@@ -49,9 +49,9 @@ MapResult ProbeAndBuild(int step, const std::function<std::string(int x, int y)>
     for (const CBuf& t : targets)
         result.targets.emplace_back(t.GetData(), static_cast<size_t>(t.GetLength()));
     // Every cell used is emptied.
-    for (int c = 0; c < grid.GetColumnCount(); ++c)
-        for (int r = 0; r < grid.GetRowCount(c); ++r)
-            EXPECT_TRUE(grid.GetCell(c, r)->IsEmpty());
+    for (int c = 0; c < grid.GetCount(); ++c)
+        for (int r = 0; r < GetMapProbeRowCount(grid, c); ++r)
+            EXPECT_TRUE(GetMapProbeCellText(grid, c, r)->IsEmpty());
     return result;
 }
 
@@ -91,15 +91,15 @@ TEST(ImageMap, ProbeWalkVisitsEveryCellOnce)
     // including the odd steps where 480 / step would leave the last probed row without cells.
     for (int step = 2; step <= 600; ++step) {
         CMapProbeGrid grid;
-        grid.Rebuild(GetMapProbeColumns(step), GetMapProbeRows(step));
+        RebuildMapProbeGrid(grid, GetMapProbeColumns(step), GetMapProbeRows(step));
         int px = 0, py = 0, probes = 0;
         bool inside = true;
         if (FirstMapProbePoint(px, py, step)) {
             do {
                 ++probes;
                 int c = GetMapProbeCell(px, step), r = GetMapProbeCell(py, step);
-                const CBuf* cell = grid.GetCell(c, r);
-                inside = inside && cell && cell->IsEmpty() && grid.SetCell(c, r, "x");
+                const CBuf* cell = GetMapProbeCellText(grid, c, r);
+                inside = inside && cell && cell->IsEmpty() && SetMapProbeCellText(grid, c, r, "x");
             } while (NextMapProbePoint(px, py, step));
         }
         EXPECT_TRUE(inside) << step;
@@ -145,13 +145,13 @@ TEST(ImageMap, TwoHalvesGiveTwoAreas)
 TEST(ImageMap, RectanglesGrowRightFirstThenDown)
 {
     CMapProbeGrid grid;
-    grid.Rebuild(21, 16);
+    RebuildMapProbeGrid(grid, 21, 16);
     // Target A on columns 0..2 of row 0 but only 0..1 of row 1; B beside it in row 1.
     for (int c = 0; c < 3; ++c)
-        grid.SetCell(c, 0, "A");
-    grid.SetCell(0, 1, "A");
-    grid.SetCell(1, 1, "A");
-    grid.SetCell(2, 1, "B");
+        SetMapProbeCellText(grid, c, 0, "A");
+    SetMapProbeCellText(grid, 0, 1, "A");
+    SetMapProbeCellText(grid, 1, 1, "A");
+    SetMapProbeCellText(grid, 2, 1, "B");
     CBuf areas;
     CBufArray targets;
     BuildClientMapAreas(grid, 30, areas, targets);
@@ -167,13 +167,13 @@ TEST(ImageMap, BlocksAndHolesAndCase)
     // A 4x3 grid: A everywhere but a B hole at column 1, row 1, and 'a' (another address by case)
     // at column 3, row 2.
     CMapProbeGrid grid;
-    grid.Rebuild(4, 3);
+    RebuildMapProbeGrid(grid, 4, 3);
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 3; ++r)
-            grid.SetCell(c, r, "A");
-    grid.SetCell(1, 1, "B");
-    grid.SetCell(3, 2, "a");
-    grid.ClearCell(2, 2);
+            SetMapProbeCellText(grid, c, r, "A");
+    SetMapProbeCellText(grid, 1, 1, "B");
+    SetMapProbeCellText(grid, 3, 2, "a");
+    SetMapProbeCellText(grid, 2, 2, nullptr);
     CBuf areas;
     CBufArray targets;
     BuildClientMapAreas(grid, 10, areas, targets);
@@ -188,8 +188,8 @@ TEST(ImageMap, BlocksAndHolesAndCase)
 TEST(ImageMap, QuotesInAddressesAreEncodedInTheText)
 {
     CMapProbeGrid grid;
-    grid.Rebuild(1, 1);
-    grid.SetCell(0, 0, "http://h.test/say?\"hi\"");
+    RebuildMapProbeGrid(grid, 1, 1);
+    SetMapProbeCellText(grid, 0, 0, "http://h.test/say?\"hi\"");
     CBuf areas;
     CBufArray targets;
     BuildClientMapAreas(grid, 30, areas, targets);
@@ -204,49 +204,24 @@ TEST(ImageMap, EmptyAndOddGrids)
     CBuf areas("keep");
     CBufArray targets;
     BuildClientMapAreas(grid, 30, areas, targets);
-    grid.Rebuild(21, 16);
+    RebuildMapProbeGrid(grid, 21, 16);
     BuildClientMapAreas(grid, 30, areas, targets);
     EXPECT_TRUE(areas.Equals("keep")); // appended to, never replaced
     EXPECT_EQ(targets.GetCount(), 0);
-    EXPECT_FALSE(grid.SetCell(21, 0, "x"));
-    EXPECT_FALSE(grid.SetCell(0, 16, "x"));
-    EXPECT_FALSE(grid.SetCell(-1, 0, "x"));
-    EXPECT_EQ(grid.GetCell(0, -1), nullptr);
-    grid.Rebuild(0, 16);
-    EXPECT_EQ(grid.GetColumnCount(), 0);
+    EXPECT_FALSE(SetMapProbeCellText(grid, 21, 0, "x"));
+    EXPECT_FALSE(SetMapProbeCellText(grid, 0, 16, "x"));
+    EXPECT_FALSE(SetMapProbeCellText(grid, -1, 0, "x"));
+    EXPECT_EQ(GetMapProbeCellText(grid, 0, -1), nullptr);
+    RebuildMapProbeGrid(grid, 0, 16);
+    EXPECT_EQ(grid.GetCount(), 0);
     // Columns of different heights: a rectangle never reads past a short column.
-    grid.Rebuild(2, 2);
+    RebuildMapProbeGrid(grid, 2, 2);
     grid[1].RemoveAt(1);
     for (int c = 0; c < 2; ++c)
-        for (int r = 0; r < grid.GetRowCount(c); ++r)
-            grid.SetCell(c, r, "Z");
+        for (int r = 0; r < GetMapProbeRowCount(grid, c); ++r)
+            SetMapProbeCellText(grid, c, r, "Z");
     BuildClientMapAreas(grid, 5, areas, targets);
     EXPECT_EQ(std::string(areas.GetData(), areas.GetLength()), "keep" + Area(0, 0, 10, 5, "Z") + Area(0, 5, 5, 10, "Z"));
-}
-
-TEST(ImageMap, NextMapNumberIsPastTheHighestInThePage)
-{
-    struct {
-        const char* page;
-        int next;
-    } cases[] = {
-        {"", 0},
-        {"<img src=a.gif ismap>", 0},
-        {"<MAP NAME=KVDMAP0></MAP><img USEMAP=#KVDMAP0 src=a ismap>", 1},
-        {"<map name=kvdmap7></map> <MAP NAME=KVDMAP3>", 8},
-        {"KVDMAP12x KVDMAP2", 13},
-        {"KVDMAPx KVDMAP KVDMA1", 0},
-        {"KKVDMAP4", 5},
-        {"KVDMAP99999999999999999999", 2147483647},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(GetNextClientMapNumber(c.page, static_cast<int>(std::strlen(c.page))), c.next) << c.page;
-    // Only length bytes count; the text need not end with a NUL.
-    const char page[] = {'K', 'V', 'D', 'M', 'A', 'P', '5', 'K', 'V', 'D', 'M', 'A', 'P', '9'};
-    EXPECT_EQ(GetNextClientMapNumber(page, 7), 6);
-    EXPECT_EQ(GetNextClientMapNumber(page, 13), 6);
-    EXPECT_EQ(GetNextClientMapNumber(page, 14), 10);
-    EXPECT_EQ(GetNextClientMapNumber(nullptr, 10), 0);
 }
 
 } // namespace
