@@ -52,6 +52,8 @@ public:
     // Adds a pending link whose value is read at pos (for a script link: its opening quote).
     void AddPendingLink(uint32_t pos, BYTE kind);
     int GetPendingCount() const { return m_pendingPos.GetCount(); }
+    uint32_t GetPendingPosition(int k) const { return m_pendingPos[k]; }
+    BYTE GetPendingKind(int k) const { return static_cast<BYTE>(m_pendingKinds[k]); }
     // Looks for links in script text (length bytes at the scan position) and adds them as pending
     // links of kinds 28 and 29. Does nothing unless scan scripts is on.
     void ScanScript(const char* text, int length);

@@ -1,0 +1,253 @@
+// Link rewriting in stored pages: replaced values, markers, the disabled base, client-side maps,
+// re-link mode and the positions of pending links under edits.
+#include "tests/core/scanharness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using scantest::Found;
+using scantest::RunScan;
+
+namespace scantest {
+std::ostream& operator<<(std::ostream& os, const Found& f)
+{
+    return os << "{" << f.kind << ", " << f.address << "}";
+}
+} // namespace scantest
+
+namespace {
+
+const CUrl kBase = scantest::Base("http://www.example.test/dir/page.html");
+const std::string D = "http://www.example.test/dir/";
+
+// Every link gets the same replacement.
+scantest::Answer Always(const std::string& r)
+{
+    return [r](const CLinkInfo&, std::string& out) {
+        out = r;
+        return true;
+    };
+}
+
+std::string Rewrite(const std::string& page, const scantest::Answer& answer = scantest::SiteAnswer)
+{
+    return RunScan(page, kBase, true, false, answer).page;
+}
+
+std::string Relink(const std::string& page, const scantest::Answer& answer = scantest::SiteAnswer)
+{
+    return RunScan(page, kBase, true, true, answer).page;
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string page;
+    std::string rewritten;
+};
+
+TEST(Rewrite, ValuesAndMarkers)
+{
+    const std::vector<RewriteCase> cases = {
+        {"local link gets a marker with its fragment", "<a href=\"a.html#top\">x</a>",
+         "<a href=\"local/dir/a.html#top\" kvdabs=\"" + D + "a.html#top\">x</a>"},
+        {"absolute link gets no marker", "<a href=\"http://elsewhere.test/x.html\">",
+         "<a href=\"http://elsewhere.test/x.html\">"},
+        {"unquoted value gets double quotes", "<a href=a.html>", "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\">"},
+        {"single quotes become double", "<a href='a.html' id=x>",
+         "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" id=x>"},
+        {"marker before a pending link of the same tag", "<img src=a.gif lowsrc=b.gif>",
+         "<img src=\"local/dir/a.gif\" kvdabs=\"" + D + "a.gif\" lowsrc=\"local/dir/b.gif\" kvdabs=\"" + D + "b.gif\">"},
+        {"script link keeps its single quotes and gets a script marker",
+         "<script>window.open('pop.html','w');</script>",
+         "<script>window.open('local/dir/pop.html'/*wqa=" + D + "pop.html*/,'w');</script>"},
+        {"base href is disabled", "<base href=\"http://www.example.test/x/\"><a href=a.html>",
+         "<xbasehref=\"local/x/index.html\" kvdabs=\"http://www.example.test/x/\"><a href=\"local/x/a.html\" kvdabs=\""
+         "http://www.example.test/x/a.html\">"},
+        {"style urls are never rewritten", "<style>p{background:url(bg.gif)}</style>",
+         "<style>p{background:url(bg.gif)}</style>"},
+        {"refresh address inside its content value", "<meta http-equiv=refresh content=\"0; url=n.html\">",
+         "<meta http-equiv=refresh content=\"0; url=local/dir/n.html\" kvdabs=\"" + D + "n.html\">"},
+        {"refresh address in single quotes inside content",
+         "<meta http-equiv=refresh content=\"0; url='n.html'\">",
+         "<meta http-equiv=refresh content=\"0; url='local/dir/n.html'\" kvdabs=\"" + D + "n.html\">"},
+        {"applet gets its code base", "<applet code=Main></applet>",
+         "<applet codebase=\"local/dir/index.html\" kvdabs=\"" + D + "\" code=\"local/dir/Main.class\" kvdabs=\"" + D +
+             "Main.class\"></applet>"},
+        {"a value that swallowed another attribute drops that link",
+         "<img src=a.gif\"lowsrc=b.gif>", "<img src=\"local/dir/a.gif%22lowsrc=b.gif\" kvdabs=\"" + D +
+                                              "a.gif%22lowsrc=b.gif\">"},
+    };
+    for (const RewriteCase& c : cases)
+        EXPECT_EQ(Rewrite(c.page), c.rewritten) << c.name;
+}
+
+TEST(Rewrite, SecondRewriteRefreshesTheOneMarker)
+{
+    std::string once = Rewrite("<a href=\"a.html\">", Always("copy.html"));
+    EXPECT_EQ(once, "<a href=\"copy.html\" kvdabs=\"" + D + "a.html\">");
+    // Rescanned in rewrite mode, the link now names copy.html: its marker is refreshed in place.
+    std::string twice = Rewrite(once, Always("copy.html"));
+    EXPECT_EQ(twice, "<a href=\"copy.html\" kvdabs=\"" + D + "copy.html\">");
+}
+
+TEST(Rewrite, AbsoluteAnswerRemovesTheMarkerAndKeepsTheBlank)
+{
+    std::string page = "<a href=\"copy.html\" kvdabs=\"" + D + "a.html\">x</a>";
+    EXPECT_EQ(Relink(page, Always("http://www.example.test/dir/a.html")),
+              "<a href=\"http://www.example.test/dir/a.html\" >x</a>");
+    std::string script = "<script>window.open('copy.html'/*wqa=" + D + "pop.html*/,'w');</script>";
+    EXPECT_EQ(Relink(script, Always("http://h.test/pop.html")),
+              "<script>window.open('http://h.test/pop.html','w');</script>");
+}
+
+TEST(Rewrite, EmptyOrRefusedAnswersLeaveThePage)
+{
+    std::string page = "<a href=a.html kvdabs=\"http://x.test/\"><img src='b.gif'>";
+    EXPECT_EQ(Rewrite(page, Always("")), page);
+    EXPECT_EQ(Rewrite(page, [](const CLinkInfo&, std::string& r) {
+                  r = "x.html";
+                  return false;
+              }),
+              page);
+}
+
+TEST(Rewrite, JavascriptReplacementTakesTheFragmentInsideItsString)
+{
+    std::string r = "javascript:if(confirm('gone'))window.location='http://h.test/a.html'";
+    EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always(r)),
+              "<a href=\"javascript:if(confirm('gone'))window.location='http://h.test/a.html#s'\" kvdabs=\"" + D +
+                  "a.html#s\">");
+    // A replacement that has a fragment of its own keeps it alone.
+    EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always("b.html#t")), "<a href=\"b.html#t\" kvdabs=\"" + D + "a.html#s\">");
+}
+
+TEST(Rewrite, QuoteInsideAnAddressIsWrittenEncoded)
+{
+    std::string out = Rewrite("<a href='say\"hi.html'>");
+    EXPECT_EQ(out, "<a href=\"local/dir/say%22hi.html\" kvdabs=\"" + D + "say%22hi.html\">");
+    auto again = RunScan(out, kBase, true, true, scantest::SiteAnswer);
+    ASSERT_EQ(again.links.size(), 1u);
+    EXPECT_EQ(again.links[0].address, D + "say%22hi.html");
+    EXPECT_EQ(again.page, out);
+    // Absolute answers with a quote cannot end the value early either.
+    EXPECT_EQ(Rewrite("<a href=x>", Always("http://h.test/a\"b")), "<a href=\"http://h.test/a%22b\">");
+}
+
+TEST(Rewrite, MarkersBelongOnlyToTheirOwnValue)
+{
+    // The marker of lowsrc is within 16 bytes of src's value but belongs to lowsrc.
+    std::string page = "<img src=\"http://a.test/a\" lowsrc=\"b\" kvdabs=\"http://b.test/b\">";
+    auto r = RunScan(page, kBase, true, true, Always("keep"));
+    std::vector<Found> expected = {{2, "http://a.test/a"}, {14, "http://b.test/b"}};
+    EXPECT_EQ(r.links, expected);
+    // A marker further than 16 bytes after its value is not seen.
+    std::string far = "<a href=\"x\"                  kvdabs=\"http://far.test/\">";
+    auto f = RunScan(far, kBase, true, true, Always("keep"));
+    ASSERT_EQ(f.links.size(), 1u);
+    EXPECT_EQ(f.links[0].address, D + "x");
+    EXPECT_EQ(f.page, "<a href=\"keep\" kvdabs=\"" + D + "x\"                  kvdabs=\"http://far.test/\">");
+}
+
+// In re-link mode the address comes from the marker, and the fragment is cut from it just as
+// from a value: the address reported never carries it, the rewritten value and the marker do.
+TEST(Rewrite, RelinkReadsTheMarkerAndCutsTheFragment)
+{
+    std::string page = "<a href=\"old/path.html#sec\" kvdabs=\"http://www.example.test/dir/p.html#sec\">";
+    auto r = RunScan(page, kBase, true, true, scantest::SiteAnswer);
+    std::vector<Found> expected = {{1, D + "p.html"}};
+    EXPECT_EQ(r.links, expected);
+    EXPECT_EQ(r.page, "<a href=\"local/dir/p.html#sec\" kvdabs=\"http://www.example.test/dir/p.html#sec\">");
+    // Without a marker the value itself is the address.
+    auto plain = RunScan("<a href=\"http://h.test/q.html#x\">", kBase, true, true, nullptr);
+    std::vector<Found> plainExpected = {{1, "http://h.test/q.html"}};
+    EXPECT_EQ(plain.links, plainExpected);
+    // An empty marker value does not count.
+    auto empty = RunScan("<a href=\"a.html\" kvdabs=\"\">", kBase, false, true, nullptr);
+    ASSERT_EQ(empty.links.size(), 1u);
+    EXPECT_EQ(empty.links[0].address, D + "a.html");
+}
+
+TEST(Rewrite, RelinkResetsTheCodeBaseFromItsMarker)
+{
+    std::string page = "<applet codebase=\".\" kvdabs=\"http://www.example.test/cls/\" code=\"Main.class\">";
+    auto r = RunScan(page, kBase, true, true, nullptr);
+    std::vector<Found> expected = {{10, "http://www.example.test/cls/"}, {6, "http://www.example.test/cls/Main.class"}};
+    EXPECT_EQ(r.links, expected);
+}
+
+TEST(Rewrite, ScriptMarkerReadBackGivesTheWholeAddress)
+{
+    std::string once = Rewrite("<script>x=1; window.open('sub/pop.html?a=1&b=2', 'w');</script>");
+    EXPECT_EQ(once, "<script>x=1; window.open('local/dir/sub/pop.html?a=1&b=2'/*wqa=" + D +
+                        "sub/pop.html?a=1&b=2*/, 'w');</script>");
+    auto back = RunScan(once, kBase, true, true, scantest::SiteAnswer);
+    std::vector<Found> expected = {{1, D + "sub/pop.html?a=1&b=2"}};
+    EXPECT_EQ(back.links, expected);
+    EXPECT_EQ(back.page, once);
+}
+
+TEST(Rewrite, ServerSideMapsBecomeNumberedClientMaps)
+{
+    std::string page = "<a href=\"/cgi/map\"><img src=m.gif ismap></a><a href=/m2><img src=n.gif ismap></a>";
+    std::string out = Rewrite(page, [](const CLinkInfo& link, std::string& r) {
+        if (link.kind == LINK_SERVER_MAP) {
+            r = "<AREA HREF=\"" + scantest::Text(link.address.GetText()) + "\">";
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(out, "<a href=\"/cgi/map\"><MAP NAME=KVDMAP0><AREA HREF=\"http://www.example.test/cgi/map\"></MAP>"
+                   "<img USEMAP=#KVDMAP0 src=m.gif ismap></a><a href=/m2><MAP NAME=KVDMAP1><AREA HREF=\""
+                   "http://www.example.test/m2\"></MAP><img USEMAP=#KVDMAP1 src=n.gif ismap></a>");
+    // Scanned again, the images have their maps: nothing new is inserted.
+    auto again = RunScan(out, kBase, true, true, [](const CLinkInfo&, std::string& r) {
+        r = "<AREA>";
+        return true;
+    });
+    for (const Found& f : again.links)
+        EXPECT_NE(f.kind, LINK_SERVER_MAP);
+}
+
+TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
+{
+    std::string page = "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><img src=b.gif ismap>";
+    std::string out = Rewrite(page, [](const CLinkInfo& link, std::string& r) {
+        r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
+        return true;
+    });
+    EXPECT_EQ(out, "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><MAP NAME=KVDMAP4><AREA></MAP>"
+                   "<img USEMAP=#KVDMAP4 src=b.gif ismap>");
+}
+
+TEST(Rewrite, AdjustPositionsMovesAndDropsPendingLinks)
+{
+    CBuf page("0123456789012345678901234567890123456789");
+    CHtmlScanner scanner(page, CNotifyTarget(), kBase, 0, true, false, false);
+    scanner.AddPendingLink(5, LINK_HREF);
+    scanner.AddPendingLink(12, LINK_IMAGE);
+    scanner.AddPendingLink(20, LINK_IMAGE);
+    scanner.AdjustPositions(10, 8, 4); // bytes 10..13 became 8 bytes
+    ASSERT_EQ(scanner.GetPendingCount(), 2);
+    EXPECT_EQ(scanner.GetPendingPosition(0), 5u);
+    EXPECT_EQ(scanner.GetPendingPosition(1), 24u);
+    EXPECT_EQ(scanner.GetPendingKind(1), LINK_IMAGE);
+    scanner.AdjustPositions(24, 3, 0); // an insertion right at a pending link moves it
+    EXPECT_EQ(scanner.GetPendingPosition(1), 27u);
+}
+
+TEST(Rewrite, AppIsNotTheStartOfApplet)
+{
+    // "<applet" sets the applet state only: its code base is kind 10, not the app tag's 13.
+    auto applet = RunScan("<applet codebase=c code=A>", kBase, false, false, nullptr).links;
+    std::vector<Found> appletExpected = {{10, D + "c/"}, {6, D + "c/A.class"}};
+    EXPECT_EQ(applet, appletExpected);
+    auto app = RunScan("<app codebase=c code=A>", kBase, false, false, nullptr).links;
+    std::vector<Found> appExpected = {{13, D + "c/"}, {6, D + "c/classes/A.class"}};
+    EXPECT_EQ(app, appExpected);
+    // Neither does an "apple" tag or "<app2": a tag-start word must be the whole tag name.
+    EXPECT_TRUE(RunScan("<apple code=A><app2 code=B>", kBase, false, false, nullptr).links.empty());
+}
+
+} // namespace
