@@ -154,7 +154,8 @@ bool CAddrDb::ReadPatternSets(CArchive& ar)
     long long n = ReadCheckedCount(ar, 6);
     if (n < 0)
         return false;
-    m_patternSets.Reserve(static_cast<int>(n));
+    // No room is made ahead: a set holds far more than its stored bytes, so memory follows what
+    // is actually read.
     for (long long i = 0; i < n; ++i) {
         CPatternSet set;
         set.Serialize(ar);

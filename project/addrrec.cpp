@@ -61,9 +61,9 @@ int ChainLimit()
     return g_pActiveAddrDb ? g_pActiveAddrDb->GetRecordCount() + 1 : 0;
 }
 
-const char* PoolText(CStrPool& pool, int n)
+const char* PoolText(CStrPool& (*pool)(), int n)
 {
-    return pool.IsValid(n) ? pool.Get(n) : "";
+    return g_pActiveAddrDb && pool().IsValid(n) ? pool().Get(n) : "";
 }
 
 bool StartsWithNoCase(const char* text, const char* prefix)
@@ -109,22 +109,22 @@ CStrPool& CAddrRec::TypePool()
 
 const char* CAddrRec::GetHost() const
 {
-    return PoolText(HostPool(), GetHostNumber());
+    return PoolText(&CAddrRec::HostPool, GetHostNumber());
 }
 
 const char* CAddrRec::GetPath() const
 {
-    return PoolText(PathPool(), GetPathNumber());
+    return PoolText(&CAddrRec::PathPool, GetPathNumber());
 }
 
 const char* CAddrRec::GetFileName() const
 {
-    return PoolText(FilePool(), GetFileNumber());
+    return PoolText(&CAddrRec::FilePool, GetFileNumber());
 }
 
 const char* CAddrRec::GetTypeName() const
 {
-    return PoolText(TypePool(), GetTypeNumber());
+    return PoolText(&CAddrRec::TypePool, GetTypeNumber());
 }
 
 CUrl CAddrRec::GetUrl() const

@@ -444,3 +444,22 @@ TEST_F(AddrDbTest, SessionStatusAndServerAddresses)
     m_db.ServerAddrs()[1] = 0x0200007F;
     EXPECT_EQ(m_db.GetRecord(b)->GetServerAddress(), 0x0200007Fu);
 }
+
+TEST(AddrRecWithoutDatabase, AccessorsAnswerNeutrally)
+{
+    CAddrDb* previous = g_pActiveAddrDb;
+    g_pActiveAddrDb = nullptr;
+    CAddrRec r;
+    r.SetHostNumber(3);
+    r.SetReferrerIndex(ADDR_NONE);
+    EXPECT_STREQ(r.GetHost(), "");
+    EXPECT_STREQ(r.GetFileName(), "");
+    EXPECT_EQ(r.GetIndex(), ADDR_NONE);
+    EXPECT_TRUE(r.IsEnabled());
+    EXPECT_EQ(r.GetRoot(), &r);
+    EXPECT_EQ(r.GetStartAddr(), nullptr);
+    EXPECT_STREQ(r.GetAccount(), "");
+    EXPECT_EQ(r.GetServerAddress(), 0u);
+    EXPECT_EQ(CStartAddr().GetAddrRec(), nullptr);
+    g_pActiveAddrDb = previous;
+}
