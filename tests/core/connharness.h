@@ -1,0 +1,175 @@
+// Test harness for connections: a recording owner window on the test's main thread, which runs
+// the event loop while it waits, and a request record with the defaults of a plain GET.
+#pragma once
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/connection.h"
+#include "core/connmgr.h"
+#include "platform/message.h"
+#include "platform/thread.h"
+
+namespace quarntest {
+
+inline long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// Runs an event loop until done() holds or the time is up; true when done() held.
+inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QEventLoop loop;
+    QTimer check;
+    auto start = std::chrono::steady_clock::now();
+    QObject::connect(&check, &QTimer::timeout, [&]() {
+        if (done() || MsSince(start) > timeoutMs)
+            loop.quit();
+    });
+    check.start(2);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// What a connection held when its WM_CONN_DONE was handled.
+struct DoneRecord {
+    CConnection* conn = nullptr;
+    WORD status = 0;
+    std::string body, header, contentType, spillPath, redirect, dateText;
+    DWORD contentLength = 0, received = 0, serverAddr = 0;
+    BYTE noHeader = 0;
+    CTime lastModified;
+    int tag = 0;
+    WORD port = 0;
+};
+
+struct Event {
+    UINT msg;
+    LPARAM lParam;
+    CConnection* conn;
+};
+
+inline std::string Text(const CBuf& b)
+{
+    return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
+}
+
+class Recorder {
+public:
+    Recorder()
+    {
+        m_hwnd = CreateMessageTarget([this](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            auto* conn = reinterpret_cast<CConnection*>(w);
+            if (msg != WM_CONN_STATE && msg != WM_CONN_SERVER_ADDR && msg != WM_CONN_DONE)
+                return 0;
+            events.push_back({msg, l, conn});
+            if (msg == WM_CONN_DONE) {
+                DoneRecord d;
+                d.conn = conn;
+                d.status = conn->m_status;
+                d.body = Text(conn->m_body);
+                d.header = Text(conn->m_header);
+                d.contentType = Text(conn->m_contentType);
+                d.spillPath = Text(conn->m_spillPath);
+                d.redirect = conn->m_redirect.GetScheme() ? Text(conn->m_redirect.GetText()) : std::string();
+                d.dateText = Text(conn->m_dateText);
+                d.contentLength = conn->m_contentLength.load();
+                d.received = conn->m_received;
+                d.serverAddr = conn->m_serverAddr;
+                d.noHeader = conn->m_noHeader;
+                d.lastModified = conn->m_lastModified;
+                d.tag = conn->m_tag;
+                d.port = conn->m_url.GetPort();
+                done.push_back(d);
+            }
+            if (onMessage)
+                onMessage(msg, conn, l);
+            return 1;
+        });
+    }
+    ~Recorder()
+    {
+        if (m_hwnd)
+            DestroyMessageTarget(m_hwnd);
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+
+    // Waits until n connections have reported their end and every worker has gone.
+    bool WaitDone(size_t n, int timeoutMs = 10000)
+    {
+        return RunLoopUntil(
+            [&] { return done.size() >= n && theConnectionManager.GetCount() == 0 && GetWorkerThreadCount() == 0; },
+            timeoutMs);
+    }
+
+    // The messages one connection received, in order.
+    std::vector<Event> EventsOf(CConnection* conn) const
+    {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.conn == conn)
+                out.push_back(e);
+        return out;
+    }
+
+    std::vector<Event> events;
+    std::vector<DoneRecord> done;
+    std::function<void(UINT, CConnection*, LPARAM)> onMessage;
+
+private:
+    HWND m_hwnd = 0;
+};
+
+// The request fields of CConnectionManager::StartConnection, with the defaults of a plain GET.
+struct Request {
+    std::string url;
+    DWORD serverAddr = 0;
+    HWND owner = 0;
+    int slot = -1;
+    int tag = 0;
+    bool htmlOnly = false;
+    std::string referer, userAgent;
+    CTime modifiedSince;
+    DWORD minSize = 0, maxSize = 0;
+    std::string account, password;
+    int probeX = 0, probeY = 0;
+    CTime notBefore, notAfter;
+    bool post = false;
+    std::string postBody;
+    std::string extraHeaders;
+    std::string spillFolder;
+    DWORD memoryLimit = 0;
+};
+
+inline bool StartRequest(const Request& r, CConnectionManager& manager = theConnectionManager)
+{
+    CUrl url(r.url.c_str(), theDefaultUrl, false);
+    CBuf extra(r.extraHeaders.data(), static_cast<int>(r.extraHeaders.size()));
+    return manager.StartConnection(url, r.serverAddr, r.owner, r.slot, r.tag, r.htmlOnly, r.referer.c_str(),
+                                   r.userAgent.c_str(), r.modifiedSince, r.minSize, r.maxSize, r.account.c_str(),
+                                   r.password.c_str(), r.probeX, r.probeY, r.notBefore, r.notAfter, r.post,
+                                   r.postBody.c_str(), extra, r.spillFolder.c_str(), r.memoryLimit);
+}
+
+// Runs one request to its end with a recorder as owner; the record of its WM_CONN_DONE.
+inline DoneRecord Fetch(Request r, Recorder& rec, int timeoutMs = 10000)
+{
+    r.owner = rec.hwnd();
+    size_t before = rec.done.size();
+    if (!StartRequest(r) || !rec.WaitDone(before + 1, timeoutMs) || rec.done.size() <= before)
+        return DoneRecord{};
+    return rec.done.back();
+}
+
+} // namespace quarntest

@@ -1,0 +1,391 @@
+// ctest-label: thread
+// The connection manager and the connections' worker threads against listeners on 127.0.0.1:
+// the order of the worker messages, slots, closing, stopping, counting and the time-out sweep.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/connection.h"
+#include "core/connmgr.h"
+#include "tests/core/connharness.h"
+#include "tests/core/rawserver.h"
+#include "tests/support/servers.h"
+
+using namespace quarntest;
+
+namespace {
+
+const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+class ConnMgr : public ::testing::Test {
+protected:
+    void SetUp() override { theConnectionManager.Reset(); }
+    void TearDown() override
+    {
+        rec.onMessage = nullptr;
+        theConnectionManager.Reset();
+        theConnectionManager.m_useProxy = 0;
+        theConnectionManager.m_proxyServer = "";
+        theConnectionManager.m_proxyPort = 80;
+        // Every worker ends and deletes its connection; messages still queued are handled here.
+        EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
+    }
+
+    // Starts a request to a held-open listener and pumps until it has reached the state.
+    void StartHeld(Request r, int state = CONN_PROGRESS)
+    {
+        r.owner = rec.hwnd();
+        ASSERT_TRUE(StartRequest(r));
+        size_t want = ++m_started;
+        ASSERT_TRUE(RunLoopUntil([&] { return CountReached(state) >= want; }, 5000));
+    }
+
+    size_t CountReached(int state)
+    {
+        std::vector<CConnection*> seen;
+        for (const Event& e : rec.events)
+            if (e.msg == WM_CONN_STATE && e.lParam == state &&
+                std::find(seen.begin(), seen.end(), e.conn) == seen.end())
+                seen.push_back(e.conn);
+        return seen.size();
+    }
+
+    std::vector<int> Slots()
+    {
+        CSingleLock hold(theConnectionManager.m_lock);
+        std::vector<int> found;
+        for (CConnection* c : theConnectionManager.m_connections)
+            found.push_back(c->m_slot);
+        return found;
+    }
+
+    Recorder rec;
+    size_t m_started = 0;
+};
+
+std::vector<RawStep> HeldReply(const std::string& header = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n")
+{
+    return {{header + "x", 0}};
+}
+
+TEST_F(ConnMgr, MessagesOfAConnectByNameArriveInOrder)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nab", 0}, {"cd", 80}}));
+    Request r;
+    r.url = "http://localhost:" + std::to_string(server.Port()) + "/";
+    bool addrBeforeRequest = false;
+    rec.onMessage = [&](UINT msg, CConnection*, LPARAM) {
+        if (msg == WM_CONN_SERVER_ADDR)
+            addrBeforeRequest = server.Requests().empty();
+    };
+    DoneRecord d = Fetch(r, rec);
+    ASSERT_NE(d.conn, nullptr);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, "abcd");
+    EXPECT_EQ(d.serverAddr, MakeIPv4(127, 0, 0, 1));
+    EXPECT_TRUE(addrBeforeRequest);
+
+    std::vector<Event> ev = rec.EventsOf(d.conn);
+    ASSERT_GE(ev.size(), 7u);
+    EXPECT_EQ(ev[0].msg, WM_CONN_STATE);
+    EXPECT_EQ(ev[0].lParam, CONN_CONNECTING);
+    EXPECT_EQ(ev[1].msg, WM_CONN_SERVER_ADDR);
+    EXPECT_EQ(static_cast<DWORD>(ev[1].lParam), MakeIPv4(127, 0, 0, 1));
+    EXPECT_EQ(ev[2].lParam, CONN_REQUESTING);
+    EXPECT_EQ(ev[3].lParam, CONN_RECEIVING);
+    size_t i = 4;
+    while (i < ev.size() && ev[i].msg == WM_CONN_STATE && ev[i].lParam == CONN_PROGRESS)
+        ++i;
+    EXPECT_GE(i, 5u) << "no progress between the two pieces";
+    ASSERT_EQ(ev.size(), i + 2);
+    EXPECT_EQ(ev[i].msg, WM_CONN_DONE);
+    EXPECT_EQ(ev[i + 1].msg, WM_CONN_STATE);
+    EXPECT_EQ(ev[i + 1].lParam, CONN_IDLE);
+    EXPECT_EQ(theConnectionManager.GetCount(), 0);
+    EXPECT_TRUE(theConnectionManager.m_requestSent.load());
+}
+
+TEST_F(ConnMgr, AKnownAddressIsConnectedWithoutLookupOrReport)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    Request r;
+    r.url = "http://never-looked-up.invalid:" + std::to_string(server.Port()) + "/x.html";
+    r.serverAddr = MakeIPv4(127, 0, 0, 1);
+    DoneRecord d = Fetch(r, rec);
+    EXPECT_EQ(d.status, 200);
+    for (const Event& e : rec.events)
+        EXPECT_NE(e.msg, WM_CONN_SERVER_ADDR);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("\r\nHost: never-looked-up.invalid:" + std::to_string(server.Port()) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(ConnMgr, WithoutAnOwnerNothingIsSentAndTheConnectionStillGoes)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    Request r;
+    r.url = server.Url("/");
+    ASSERT_TRUE(StartRequest(r));
+    EXPECT_TRUE(RunLoopUntil([] { return theConnectionManager.GetCount() == 0 && GetWorkerThreadCount() == 0; }));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(rec.events.empty());
+}
+
+TEST_F(ConnMgr, ConnectFailures)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string url;
+        WORD status;
+    };
+    std::vector<Case> cases = {
+        {"https://127.0.0.1:" + port + "/", 0},
+        {"news:comp.lang.c", 0},
+        {"mailto:someone@127.0.0.1", 0},
+        {"gopher://127.0.0.1:" + port + "/", 0},
+        {"http://bad_host:" + port + "/", RS_CONNECT_FAILED}, // only letters, digits, '.' and '-'
+        {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", RS_CONNECT_FAILED},
+    };
+    for (const Case& c : cases) {
+        Request r;
+        r.url = c.url;
+        DoneRecord d = Fetch(r, rec);
+        ASSERT_NE(d.conn, nullptr) << c.url;
+        EXPECT_EQ(d.status, c.status) << c.url;
+        std::vector<Event> ev = rec.EventsOf(d.conn);
+        ASSERT_EQ(ev.size(), 3u) << c.url;
+        EXPECT_EQ(ev[0].lParam, CONN_CONNECTING) << c.url;
+        EXPECT_EQ(ev[1].msg, WM_CONN_DONE) << c.url;
+        EXPECT_EQ(ev[2].lParam, CONN_IDLE) << c.url;
+        rec.events.clear();
+    }
+    EXPECT_EQ(server.Accepted(), 0);
+}
+
+TEST_F(ConnMgr, ThroughAProxyTheKnownAddressStaysAndIsNotReported)
+{
+    RawServer proxy;
+    ASSERT_TRUE(proxy.Start({{kOk, 0}}));
+    theConnectionManager.m_useProxy = 1;
+    theConnectionManager.m_proxyServer = "localhost";
+    theConnectionManager.m_proxyPort = proxy.Port();
+    Request r;
+    r.url = "http://127.0.0.1:" + std::to_string(FreePort()) + "/p.html";
+    r.serverAddr = MakeIPv4(127, 0, 0, 1);
+    DoneRecord d = Fetch(r, rec);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.serverAddr, MakeIPv4(127, 0, 0, 1));
+    EXPECT_EQ(proxy.Requests().size(), 1u);
+    for (const Event& e : rec.events)
+        EXPECT_NE(e.msg, WM_CONN_SERVER_ADDR);
+    // A proxy that is not there fails the connect.
+    proxy.Stop();
+    theConnectionManager.m_proxyPort = FreePort();
+    EXPECT_EQ(Fetch(r, rec).status, RS_CONNECT_FAILED);
+}
+
+TEST_F(ConnMgr, SlotsCloseAndStop)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start(HeldReply(), RawServer::End::Hold));
+    Request r;
+    r.url = server.Url("/");
+    for (int slot : {0, 1, 3}) {
+        r.slot = slot;
+        StartHeld(r);
+    }
+    r.slot = -1;
+    StartHeld(r);
+    EXPECT_EQ(Slots(), (std::vector<int>{0, 1, 3, 2}));
+    EXPECT_EQ(theConnectionManager.FindFreeSlot(), 4);
+    r.slot = ROBOTS_SLOT;
+    StartHeld(r);
+    EXPECT_EQ(theConnectionManager.FindFreeSlot(), 4);
+
+    EXPECT_FALSE(theConnectionManager.CloseSlot(7));
+    CConnection* second = nullptr;
+    {
+        CSingleLock hold(theConnectionManager.m_lock);
+        second = theConnectionManager.m_connections[1];
+    }
+    EXPECT_TRUE(theConnectionManager.CloseConnection(second));
+    size_t eventsAfterClose = rec.EventsOf(second).size();
+    EXPECT_EQ(rec.EventsOf(second).back().lParam, CONN_IDLE);
+    EXPECT_FALSE(theConnectionManager.CloseConnection(second)); // no longer registered
+    EXPECT_EQ(rec.EventsOf(second).size(), eventsAfterClose);
+    EXPECT_EQ(Slots(), (std::vector<int>{0, 3, 2, ROBOTS_SLOT}));
+    EXPECT_EQ(theConnectionManager.FindFreeSlot(), 1);
+
+    theConnectionManager.StopAll();
+    EXPECT_TRUE(theConnectionManager.m_stopping.load());
+    EXPECT_EQ(theConnectionManager.GetCount(), 0);
+    ASSERT_TRUE(rec.WaitDone(5, 5000));
+    for (const DoneRecord& d : rec.done)
+        EXPECT_EQ(d.status, RS_ABORTED);
+    // Each connection reported its end once and went.
+    std::vector<CConnection*> ends;
+    for (const Event& e : rec.events)
+        if (e.msg == WM_CONN_DONE) {
+            EXPECT_EQ(std::count(ends.begin(), ends.end(), e.conn), 0);
+            ends.push_back(e.conn);
+        }
+    EXPECT_EQ(ends.size(), 5u);
+    theConnectionManager.Reset();
+    EXPECT_FALSE(theConnectionManager.m_stopping.load());
+    EXPECT_FALSE(theConnectionManager.m_requestSent.load());
+}
+
+TEST_F(ConnMgr, StopAllWithoutConnectionsOnlySetsTheFlag)
+{
+    theConnectionManager.m_requestSent = true;
+    theConnectionManager.StopAll();
+    EXPECT_TRUE(theConnectionManager.m_stopping.load());
+    EXPECT_TRUE(theConnectionManager.m_requestSent.load());
+    EXPECT_EQ(theConnectionManager.GetCount(), 0);
+    EXPECT_FALSE(theConnectionManager.CloseSlot(0));
+    EXPECT_FALSE(theConnectionManager.RemoveConnection(nullptr));
+}
+
+TEST_F(ConnMgr, CountActiveLeavesOutRobotsAndProbesAndCanCountLargeTransfersTwice)
+{
+    RawServer large, limit;
+    ASSERT_TRUE(large.Start(HeldReply("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n"), RawServer::End::Hold));
+    ASSERT_TRUE(limit.Start(HeldReply("HTTP/1.0 200 OK\r\nContent-Length: 4096\r\n\r\n"), RawServer::End::Hold));
+    Request r;
+    r.url = limit.Url("/");
+    StartHeld(r);
+    r.tag = -1; // a robots file, however large
+    r.url = large.Url("/robots.txt");
+    StartHeld(r);
+    EXPECT_EQ(theConnectionManager.CountActive(false), 1);
+    EXPECT_EQ(theConnectionManager.CountActive(true), 1); // exactly 4096 bytes is not large
+    r.tag = 5;
+    r.url = large.Url("/big.bin");
+    StartHeld(r);
+    EXPECT_EQ(theConnectionManager.GetCount(), 3);
+    EXPECT_EQ(theConnectionManager.CountActive(false), 2);
+    EXPECT_EQ(theConnectionManager.CountActive(true), 3);
+    r.tag = -2;
+    StartHeld(r);
+    EXPECT_EQ(theConnectionManager.CountActive(true), 3);
+}
+
+TEST_F(ConnMgr, IsHostBusyComparesTheHostWithCase)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start(HeldReply(), RawServer::End::Hold));
+    Request r;
+    r.url = "http://localhost:" + std::to_string(server.Port()) + "/";
+    StartHeld(r);
+    EXPECT_TRUE(theConnectionManager.IsHostBusy("localhost"));
+    EXPECT_FALSE(theConnectionManager.IsHostBusy("Localhost"));
+    EXPECT_FALSE(theConnectionManager.IsHostBusy("localhos"));
+    EXPECT_FALSE(theConnectionManager.IsHostBusy(nullptr));
+    theConnectionManager.CloseSlot(0);
+    EXPECT_FALSE(theConnectionManager.IsHostBusy("localhost"));
+}
+
+TEST_F(ConnMgr, CheckTimeoutsCountsPastTheLimitAndNeverTheUnconnected)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start(HeldReply(), RawServer::End::Hold));
+    Request r;
+    r.url = server.Url("/");
+    StartHeld(r);
+    CConnection* conn = rec.events.back().conn;
+    CTime changed(conn->m_stateTime.load()); // the server is silent now: no further change
+    EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(360), 360, true), 0);
+    EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(361), 360, false), 1);
+    EXPECT_EQ(theConnectionManager.GetCount(), 1);
+
+    // A second connection that has not connected yet: its first state message waits for this
+    // thread, which does not pump until the sweep is done.
+    r.owner = rec.hwnd();
+    ASSERT_TRUE(StartRequest(r));
+    EXPECT_EQ(theConnectionManager.GetCount(), 2);
+    EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(100000), 360, false), 1);
+    EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(361), 360, true), 1);
+    EXPECT_EQ(theConnectionManager.GetCount(), 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return rec.done.size() == 1; }, 5000));
+    EXPECT_EQ(rec.done[0].conn, conn);
+    EXPECT_EQ(rec.done[0].status, RS_TIMED_OUT);
+    theConnectionManager.StopAll();
+    ASSERT_TRUE(rec.WaitDone(2, 5000));
+    EXPECT_EQ(rec.done[1].status, RS_ABORTED);
+}
+
+TEST_F(ConnMgr, StopAllEndsTenSlowTransfersWithinASecond)
+{
+    RawServer server;
+    std::vector<RawStep> slow = {{"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n", 0}};
+    for (int i = 0; i < 100; ++i)
+        slow.push_back({std::string(100, 's'), 100});
+    ASSERT_TRUE(server.Start(slow));
+    Request r;
+    r.url = server.Url("/");
+    for (int i = 0; i < 10; ++i)
+        StartHeld(r);
+    EXPECT_EQ(theConnectionManager.CountActive(false), 10);
+    auto start = std::chrono::steady_clock::now();
+    theConnectionManager.StopAll();
+    ASSERT_TRUE(rec.WaitDone(10, 1000));
+    EXPECT_LT(MsSince(start), 1000);
+    for (const DoneRecord& d : rec.done)
+        EXPECT_EQ(d.status, RS_ABORTED);
+}
+
+TEST_F(ConnMgr, AnOwnerThatStopsPumpingHoldsTheWorkerAQuarterSecondPerState)
+{
+    RawServer server;
+    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: 150\r\n\r\nx", 0}};
+    for (int i = 0; i < 149; ++i)
+        steps.push_back({"y", 10});
+    ASSERT_TRUE(server.Start(steps));
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> handled;
+    Clock::time_point blockEnd{};
+    bool blocked = false;
+    rec.onMessage = [&](UINT msg, CConnection* conn, LPARAM l) {
+        if (msg == WM_CONN_STATE && l == CONN_PROGRESS) {
+            handled.push_back(Clock::now());
+            EXPECT_EQ(conn->m_url.GetPort(), server.Port()); // the connection is still alive
+            if (!blocked) {
+                blocked = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                blockEnd = Clock::now();
+            }
+        }
+    };
+    Request r;
+    r.url = server.Url("/");
+    DoneRecord d = Fetch(r, rec);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, "x" + std::string(149, 'y'));
+    // The sends that gave up while the owner slept were handled in one burst right after it:
+    // about one per 250 ms, not one per 10 ms piece.
+    int burst = 0;
+    for (const auto& t : handled)
+        if (t >= blockEnd && t < blockEnd + std::chrono::milliseconds(30))
+            ++burst;
+    EXPECT_GE(burst, 2);
+    EXPECT_LE(burst, 10);
+    // Every late state came before the end.
+    std::vector<Event> ev = rec.EventsOf(d.conn);
+    size_t doneAt = 0;
+    for (size_t i = 0; i < ev.size(); ++i)
+        if (ev[i].msg == WM_CONN_DONE)
+            doneAt = i;
+    ASSERT_EQ(doneAt + 2, ev.size());
+    for (size_t i = 0; i < doneAt; ++i)
+        EXPECT_EQ(ev[i].msg == WM_CONN_DONE, false);
+}
+
+} // namespace

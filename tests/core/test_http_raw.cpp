@@ -1,0 +1,528 @@
+// ctest-label: thread
+// HTTP against a scripted raw listener on 127.0.0.1: the exact request bytes, every header-end
+// variant however the reads split it, bodies that end by length, early closes, trickles, stops,
+// redirects and the request's limits.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+#include "core/connection.h"
+#include "core/connmgr.h"
+#include "tests/core/connharness.h"
+#include "tests/core/rawserver.h"
+#include "tests/support/testenv.h"
+
+using namespace quarntest;
+
+namespace {
+
+const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+// Sun, 06 Nov 1994 08:49:37 GMT
+const CTime kNov1994(784111777);
+
+class HttpRaw : public ::testing::Test {
+protected:
+    void SetUp() override { theConnectionManager.Reset(); }
+    void TearDown() override
+    {
+        theConnectionManager.Reset();
+        theConnectionManager.m_useProxy = 0;
+        theConnectionManager.m_proxyServer = "";
+        theConnectionManager.m_proxyPort = 80;
+        theConnectionManager.m_proxyAccount = "";
+        theConnectionManager.m_proxyPassword = "";
+        EXPECT_TRUE(WaitForWorkerThreads(5000));
+    }
+
+    // One request against a server answering with the script; the request bytes it read.
+    DoneRecord Run(const std::vector<RawStep>& script, Request r, std::string* requestSeen = nullptr,
+                   RawServer::End end = RawServer::End::Close)
+    {
+        RawServer server;
+        EXPECT_TRUE(server.Start(script, end));
+        if (r.url.empty() || r.url[0] == '/')
+            r.url = server.Url(r.url.empty() ? "/" : r.url);
+        DoneRecord d = Fetch(r, rec);
+        server.Stop();
+        if (requestSeen)
+            *requestSeen = server.Requests().empty() ? std::string() : server.Requests()[0];
+        return d;
+    }
+
+    DoneRecord RunReply(const std::string& reply, Request r = Request())
+    {
+        return Run({{reply, 0}}, r);
+    }
+
+    // The reply in pieces of one byte, a few milliseconds apart.
+    DoneRecord RunTrickled(const std::string& reply, Request r = Request())
+    {
+        std::vector<RawStep> steps;
+        for (char c : reply)
+            steps.push_back({std::string(1, c), 2});
+        return Run(steps, r);
+    }
+
+    std::string Host(const RawServer& s) const { return "Host: 127.0.0.1:" + std::to_string(s.Port()) + "\r\n"; }
+
+    Recorder rec;
+};
+
+// ---- The request ----
+
+TEST_F(HttpRaw, RequestBytesFollowTheLayout)
+{
+    struct Case {
+        const char* name;
+        Request req;
+        std::string expectAfterHost; // everything after the Host line
+        std::string target = "/dir/page.html?q=1";
+    };
+    Request plain;
+    plain.url = "/dir/page.html?q=1";
+
+    Request full = plain;
+    full.userAgent = "Tarnwick/1.0";
+    full.referer = "http://127.0.0.1/from.html";
+    full.modifiedSince = kNov1994;
+    full.account = "Aladdin";
+    full.password = "open sesame";
+    full.extraHeaders = "\r\nAccept: text/html\r\nX-A: 1\r\n\r\n";
+
+    Request lower = plain; // the date bound wins over the stored copy's date
+    lower.notBefore = kNov1994;
+    lower.modifiedSince = CTime(900000000);
+    lower.extraHeaders = "X-B: 2\naccept: image/gif";
+
+    Request post = plain;
+    post.post = true;
+    post.postBody = "a=1&b=2";
+    post.extraHeaders = "X-C: 3";
+
+    std::vector<Case> cases = {
+        {"plain", plain, "Accept: */*\r\n\r\n"},
+        {"full", full,
+         "User-Agent: Tarnwick/1.0\r\nReferer: http://127.0.0.1/from.html\r\n"
+         "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+         "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\nAccept: text/html\r\nX-A: 1\r\n\r\n"},
+        {"lower bound", lower,
+         "If-Modified-Since: Sun, 06 Nov 1994 08:49:37 GMT\r\nX-B: 2\r\naccept: image/gif\r\n\r\n"},
+        {"post", post,
+         "Accept: */*\r\nX-C: 3\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n"
+         "Pragma: No-Cache\r\n\r\na=1&b=2\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        RawServer server;
+        ASSERT_TRUE(server.Start({{kOk, 0}}));
+        Request r = c.req;
+        r.url = server.Url(r.url);
+        DoneRecord d = Fetch(r, rec);
+        server.Stop();
+        ASSERT_EQ(server.Requests().size(), 1u) << c.name;
+        std::string method = c.req.post ? "POST " : "GET ";
+        EXPECT_EQ(server.Requests()[0], method + c.target + " HTTP/1.0\r\nConnection: Keep-Alive\r\n" + Host(server) +
+                                            c.expectAfterHost)
+            << c.name;
+        EXPECT_EQ(d.status, 200) << c.name;
+        EXPECT_EQ(d.body, "ok") << c.name;
+    }
+}
+
+TEST_F(HttpRaw, LongCredentialsStayOneAuthorizationLine)
+{
+    Request r;
+    r.account = std::string(30, 'a');
+    r.password = std::string(30, 'p');
+    std::string seen;
+    Run({{kOk, 0}}, r, &seen);
+    CBuf expect = MakeBasicCredentials(r.account.c_str(), r.password.c_str());
+    EXPECT_EQ(Text(expect).find('\r'), std::string::npos);
+    EXPECT_EQ(Text(expect).size(), 84u); // 61 bytes in base64, unbroken
+    EXPECT_NE(seen.find("\r\nAuthorization: Basic " + Text(expect) + "\r\n"), std::string::npos) << seen;
+}
+
+TEST_F(HttpRaw, HeaderValuesCannotStartNewLines)
+{
+    Request r;
+    r.userAgent = "agent\r\nX-Injected: 1";
+    r.referer = "http://127.0.0.1/a\nb\rc";
+    r.extraHeaders = std::string("X-D: 4\r\n\r\nX-E: \0005\r\n", 19);
+    std::string seen;
+    Run({{kOk, 0}}, r, &seen);
+    EXPECT_NE(seen.find("\r\nUser-Agent: agentX-Injected: 1\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\nReferer: http://127.0.0.1/abc\r\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\r\nX-D: 4\r\nX-E: 5\r\n\r\n"), std::string::npos) << seen;
+    // Exactly one blank line: the one that ends the header.
+    EXPECT_EQ(seen.find("\r\n\r\n"), seen.size() - 4) << seen;
+}
+
+TEST_F(HttpRaw, ThroughAProxyTheTargetIsTheWholeAddressWithoutBlanks)
+{
+    RawServer proxy;
+    ASSERT_TRUE(proxy.Start({{kOk, 0}}));
+    theConnectionManager.m_useProxy = 1;
+    theConnectionManager.m_proxyServer = "127.0.0.1";
+    theConnectionManager.m_proxyPort = proxy.Port();
+    theConnectionManager.m_proxyAccount = "user";
+    theConnectionManager.m_proxyPassword = "pw";
+    Request r;
+    r.url = "ftp://files.example/pub/a b/c\x7f.txt"; // never resolved: the proxy gets it
+    DoneRecord d = Fetch(r, rec);
+    proxy.Stop();
+    ASSERT_EQ(proxy.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests()[0], "GET ftp://files.example/pub/a%20b/c%7F.txt HTTP/1.0\r\n"
+                                   "Connection: Keep-Alive\r\nHost: files.example:21\r\nAccept: */*\r\n"
+                                   "Proxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n");
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, "ok");
+    EXPECT_EQ(d.serverAddr, 0u);
+    for (const Event& e : rec.events)
+        EXPECT_NE(e.msg, WM_CONN_SERVER_ADDR);
+}
+
+// ---- The header ----
+
+struct HeaderCase {
+    const char* name;
+    std::string reply;
+    std::string header;
+    std::string body;
+    WORD status;
+    bool noHeader;
+};
+
+std::vector<HeaderCase> HeaderCases()
+{
+    std::string pad8k = "HTTP/1.0 200 OK\r\nX-Pad: ";
+    std::string exact = pad8k + std::string(8192 - pad8k.size() - 4, 'x') + "\r\n\r\n";
+    std::string over = pad8k + std::string(8193 - pad8k.size() - 4, 'x') + "\r\n\r\n";
+    return {
+        {"crlf", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nbody", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n",
+         "body", 200, false},
+        {"lf first", "HTTP/1.0 200 OK\nX: 1\n\nbody\r\n\r\nmore", "HTTP/1.0 200 OK\nX: 1\n\n", "body\r\n\r\nmore", 200,
+         false},
+        {"cr cr lf", "HTTP/1.0 200 OK\r\r\nX: 1\r\r\nbody", "HTTP/1.0 200 OK\r\r", "\nX: 1\r\r\nbody", 200, false},
+        {"lf cr lf cr", "HTTP/1.0 200 OK\n\r\n\rbody", "HTTP/1.0 200 OK\n\r\n\r", "body", 200, false},
+        {"cr cr", "HTTP/1.0 201 Made\r\rbody", "HTTP/1.0 201 Made\r\r", "body", 201, false},
+        {"no status line", "<html><body>hi</body></html>", "", "<html><body>hi</body></html>", 200, true},
+        {"8192-byte header", exact + "tail", exact, "tail", 200, false},
+        {"header past 8192 bytes", over + "tail", "", over + "tail", 200, false},
+        {"html 404 read to the end", "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>gone</html>",
+         "HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n", "<html>gone</html>", 404, false},
+    };
+}
+
+TEST_F(HttpRaw, HeaderEndsAtTheFirstSeparatorWhole)
+{
+    for (const HeaderCase& c : HeaderCases()) {
+        DoneRecord d = RunReply(c.reply);
+        EXPECT_EQ(d.header, c.header) << c.name;
+        EXPECT_EQ(d.body, c.body) << c.name;
+        EXPECT_EQ(d.status, c.status) << c.name;
+        EXPECT_EQ(d.noHeader != 0, c.noHeader) << c.name;
+        EXPECT_EQ(d.received, c.body.size()) << c.name;
+    }
+}
+
+TEST_F(HttpRaw, HeaderEndsInTheSamePlaceHoweverTheReadsSplitIt)
+{
+    for (const HeaderCase& c : HeaderCases()) {
+        if (c.reply.size() > 1000)
+            continue; // the long ones go in large pieces below
+        DoneRecord d = RunTrickled(c.reply);
+        EXPECT_EQ(d.header, c.header) << c.name;
+        EXPECT_EQ(d.body, c.body) << c.name;
+        EXPECT_EQ(d.status, c.status) << c.name;
+    }
+    // A read that ends right after "\r\r" whose "\n" comes in the next one.
+    DoneRecord d = Run({{"HTTP/1.0 200 OK\r\r", 0}, {"\nX: 1\r\r\nbody", 150}}, Request());
+    EXPECT_EQ(d.header, "HTTP/1.0 200 OK\r\r");
+    EXPECT_EQ(d.body, "\nX: 1\r\r\nbody");
+    // An 8192-byte header in three reads, the last of which passes the first 8192 bytes.
+    for (const HeaderCase& c : HeaderCases()) {
+        if (c.reply.size() < 8000)
+            continue;
+        DoneRecord d2 = Run({{c.reply.substr(0, 5000), 0}, {c.reply.substr(5000, 3000), 60}, {c.reply.substr(8000), 60}},
+                            Request());
+        EXPECT_EQ(d2.header, c.header) << c.name;
+        EXPECT_EQ(d2.body, c.body) << c.name;
+        EXPECT_EQ(d2.status, 200) << c.name;
+    }
+}
+
+TEST_F(HttpRaw, ContentTypeAndDatesAreRead)
+{
+    DoneRecord d = RunReply("HTTP/1.0 200 OK\r\nContent-Type:  Text/HTML ; charset=utf-8\r\n"
+                            "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nDate: Mon, 07 Nov 1994 08:49:37 GMT\r\n"
+                            "\r\n<p>x</p>");
+    EXPECT_EQ(d.contentType, "text/html");
+    EXPECT_EQ(d.lastModified, kNov1994);
+    EXPECT_EQ(d.dateText, "Sun, 06 Nov 1994 08:49:37 GMT");
+    d = RunReply("HTTP/1.0 200 OK\r\nDate: Mon, 07 Nov 1994 08:49:37 GMT\r\n\r\nx");
+    EXPECT_EQ(d.lastModified, CTime(784111777 + 86400));
+    EXPECT_EQ(d.dateText, "Mon, 07 Nov 1994 08:49:37 GMT");
+    // A text/plain body that looks like markup is taken for a page.
+    d = RunReply("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nsome <b>bold</b> text");
+    EXPECT_EQ(d.contentType, "text/html");
+    d = RunReply("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nplain text only");
+    EXPECT_EQ(d.contentType, "text/plain");
+}
+
+// ---- Where the body ends ----
+
+TEST_F(HttpRaw, ABodyOfGivenLengthEndsWhenItHasArrivedThoughTheServerStaysOpen)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        WORD status;
+        std::string body;
+    };
+    std::vector<Case> cases = {
+        {"length 5", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello"},
+        {"length 0", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 200, ""},
+        {"204", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+        {"304", "HTTP/1.1 304 Not Modified\r\n\r\n", 304, ""},
+        {"1xx", "HTTP/1.1 100 Continue\r\n\r\n", 100, ""},
+    };
+    for (const Case& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        DoneRecord d = Run({{c.reply, 0}}, Request(), nullptr, RawServer::End::Hold);
+        EXPECT_LT(MsSince(start), 3000) << c.name << ": waited for the server to close";
+        EXPECT_EQ(d.status, c.status) << c.name;
+        EXPECT_EQ(d.body, c.body) << c.name;
+    }
+}
+
+TEST_F(HttpRaw, EarlyCloseOrSilenceIsNoCompleteBody)
+{
+    DoneRecord d = Run({{"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'a'), 0}}, Request());
+    EXPECT_EQ(d.status, RS_RECEIVE_FAILED);
+    EXPECT_EQ(d.received, 50u);
+    // A server that closes without a byte.
+    d = Run({}, Request());
+    EXPECT_EQ(d.status, RS_NO_REPLY);
+    // Without a length the close ends the body normally.
+    d = RunReply("HTTP/1.0 200 OK\r\n\r\n" + std::string(50, 'a'));
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, std::string(50, 'a'));
+}
+
+TEST_F(HttpRaw, SlowTrickleArrivesWholeWithProgressAfterEachRead)
+{
+    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n", 0}};
+    std::string body;
+    for (int i = 0; i < 5; ++i) {
+        std::string piece(1000, static_cast<char>('a' + i));
+        steps.push_back({piece, 60});
+        body += piece;
+    }
+    DoneRecord d = Run(steps, Request(), nullptr, RawServer::End::Hold);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, body);
+    int progress = 0;
+    for (const Event& e : rec.EventsOf(d.conn))
+        if (e.msg == WM_CONN_STATE && e.lParam == CONN_PROGRESS)
+            ++progress;
+    // After every read past the header but the last, which completes the body (pieces sent
+    // 60 ms apart rarely merge into one read).
+    EXPECT_GE(progress, 3);
+    EXPECT_LE(progress, 4);
+}
+
+// ---- Stops ----
+
+// The server sends part of a body and then nothing; the test's action stops the connection once
+// the first progress message arrives.
+DoneRecord StopMidBody(Recorder& rec, const std::string& reply, const std::function<void()>& stop)
+{
+    RawServer server;
+    EXPECT_TRUE(server.Start({{reply, 0}}, RawServer::End::Hold));
+    bool stopped = false;
+    rec.onMessage = [&](UINT msg, CConnection*, LPARAM l) {
+        if (msg == WM_CONN_STATE && l == CONN_PROGRESS && !stopped) {
+            stopped = true;
+            stop();
+        }
+    };
+    Request r;
+    r.url = server.Url("/");
+    auto start = std::chrono::steady_clock::now();
+    DoneRecord d = Fetch(r, rec, 5000);
+    rec.onMessage = nullptr;
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(MsSince(start), 2000);
+    server.Stop();
+    return d;
+}
+
+TEST_F(HttpRaw, AStopThatWakesARead)
+{
+    const std::string withLength = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789";
+    const std::string withoutLength = "HTTP/1.0 200 OK\r\n\r\n0123456789";
+    for (const std::string& reply : {withLength, withoutLength}) {
+        DoneRecord d = StopMidBody(rec, reply, [] { theConnectionManager.StopAll(); });
+        EXPECT_EQ(d.status, RS_ABORTED);
+        theConnectionManager.Reset();
+        d = StopMidBody(rec, reply, [] { theConnectionManager.CloseSlot(0); });
+        EXPECT_EQ(d.status, RS_ABORTED);
+        d = StopMidBody(rec, reply, [] {
+            EXPECT_EQ(theConnectionManager.CheckTimeouts(CTime::GetCurrentTime() + CTimeSpan(1000), 360, true), 1);
+        });
+        EXPECT_EQ(d.status, RS_TIMED_OUT);
+    }
+}
+
+// ---- Statuses the header sets ----
+
+TEST_F(HttpRaw, RedirectsAndLengthsSetTheirCodes)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        WORD status;
+        std::string redirect;
+    };
+    std::vector<Case> cases = {
+        {"301 to itself", "HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:@PORT@/a/page.html\r\n\r\n",
+         RS_REDIRECT_LOOP, "http://127.0.0.1:@PORT@/a/page.html"},
+        {"302 without Location", "HTTP/1.0 302 Found\r\n\r\n", RS_BAD_REDIRECT, ""},
+        {"302 elsewhere", "HTTP/1.0 302 Found\r\nLocation: other.html\r\n\r\nbody", 302,
+         "http://127.0.0.1:@PORT@/a/other.html"},
+        {"length 2147483647", "HTTP/1.0 200 OK\r\nContent-Length: 2147483647\r\n\r\nx", RS_TOO_LARGE, ""},
+        {"length -1", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\nx", RS_TOO_LARGE, ""},
+        // Announced and never sent: no 2 GiB are reserved, and the short body is no file.
+        {"length 2147483646", "HTTP/1.0 200 OK\r\nContent-Length: 2147483646\r\n\r\nx", RS_RECEIVE_FAILED, ""},
+    };
+    for (const Case& c : cases) {
+        RawServer server;
+        // Held open: a redirect or a refused length must end the read by itself. The short
+        // body is ended by the server's close.
+        ASSERT_TRUE(server.Start({{c.reply, 0}}, c.status == RS_RECEIVE_FAILED ? RawServer::End::Close
+                                                                                : RawServer::End::Hold));
+        Request r;
+        r.url = server.Url("/a/page.html");
+        DoneRecord d = Fetch(r, rec, 5000);
+        server.Stop();
+        std::string redirect = c.redirect;
+        if (redirect.find("@PORT@") != std::string::npos)
+            redirect.replace(redirect.find("@PORT@"), 6, std::to_string(server.Port()));
+        EXPECT_EQ(d.status, c.status) << c.name;
+        if (!redirect.empty()) {
+            EXPECT_EQ(d.redirect, redirect) << c.name;
+        }
+    }
+}
+
+TEST_F(HttpRaw, AnErrorPageIsReadToItsEndAndAnyOtherErrorStopsAtOnce)
+{
+    std::vector<RawStep> html = {{"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>", 0},
+                                 {"gone</html>", 150}};
+    std::vector<RawStep> gif = {{"HTTP/1.0 404 Not Found\r\nContent-Type: image/gif\r\n\r\nGIF89a", 0},
+                                {"REST", 150}};
+    DoneRecord d = Run(html, Request());
+    EXPECT_EQ(d.status, 404);
+    EXPECT_EQ(d.body, "<html>gone</html>");
+    d = Run(gif, Request(), nullptr, RawServer::End::Hold);
+    EXPECT_EQ(d.status, 404);
+    EXPECT_EQ(d.body, "GIF89a");
+}
+
+TEST_F(HttpRaw, TheRequestsLimitsSetTheirCodes)
+{
+    const std::string lm = "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n";
+    const std::string gif = "Content-Type: image/gif\r\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+        Request req;
+        WORD status;
+    };
+    std::vector<Case> cases;
+    Request r;
+    r.maxSize = 100;
+    cases.push_back({"length above the maximum", "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r,
+                     RS_ABOVE_MAX_SIZE});
+    cases.push_back({"bytes above the maximum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(300, 'x'), r, RS_ABOVE_MAX_SIZE});
+    r = Request();
+    r.minSize = 500;
+    cases.push_back({"length below the minimum", "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r,
+                     RS_BELOW_MIN_SIZE});
+    cases.push_back({"bytes below the minimum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(200, 'x'), r, RS_BELOW_MIN_SIZE});
+    r = Request();
+    r.htmlOnly = true;
+    cases.push_back({"not a page", "HTTP/1.0 200 OK\r\n" + gif + "\r\nGIF89a", r, RS_NOT_HTML});
+    cases.push_back({"a page", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>", r, 200});
+    r = Request();
+    r.modifiedSince = kNov1994;
+    cases.push_back({"not newer than the stored copy", "HTTP/1.0 200 OK\r\n" + lm + "\r\nbody", r, 304});
+    r.modifiedSince = kNov1994 - CTimeSpan(1);
+    cases.push_back({"newer than the stored copy", "HTTP/1.0 200 OK\r\n" + lm + "\r\nbody", r, 200});
+    r = Request();
+    r.notBefore = kNov1994 + CTimeSpan(1);
+    cases.push_back({"too old", "HTTP/1.0 200 OK\r\n" + lm + "\r\nbody", r, RS_TOO_OLD});
+    r = Request();
+    r.notAfter = kNov1994;
+    cases.push_back({"too new", "HTTP/1.0 200 OK\r\n" + lm + "\r\nbody", r, RS_TOO_NEW});
+    r.notAfter = kNov1994 + CTimeSpan(1);
+    cases.push_back({"within the upper bound", "HTTP/1.0 200 OK\r\n" + lm + "\r\nbody", r, 200});
+    for (const Case& c : cases)
+        EXPECT_EQ(RunReply(c.reply, c.req).status, c.status) << c.name;
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+TEST_F(HttpRaw, ALargeBodySpillsToATemporaryFileAndAPageStaysInMemory)
+{
+    TempDir temp;
+    std::string image;
+    for (int i = 0; i < 300000; ++i)
+        image += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    Request r;
+    r.spillFolder = temp.Path() + "/spill/deeper"; // made on first use, without the final '/'
+    r.memoryLimit = 100000;
+    DoneRecord d = RunReply("HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 300000\r\n\r\n" + image, r);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body, "");
+    EXPECT_EQ(d.received, 300000u);
+    std::vector<std::string> files = ListFolder(temp.Path() + "/spill/deeper");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].compare(0, 3, "kvd"), 0) << files[0];
+    EXPECT_EQ(d.spillPath, temp.Path() + "/spill/deeper/" + files[0]);
+    EXPECT_TRUE(ReadFile(d.spillPath) == image) << "the spilled bytes differ";
+
+    std::string page = "<html>" + std::string(300000 - 13, 'p') + "</html>";
+    d = RunReply("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 300000\r\n\r\n" + page, r);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_TRUE(d.body == page);
+    EXPECT_EQ(d.spillPath, "");
+    EXPECT_EQ(ListFolder(temp.Path() + "/spill/deeper").size(), 1u);
+}
+
+TEST_F(HttpRaw, ASpillFileThatCannotBeMadeFailsTheTransfer)
+{
+    TempDir temp;
+    ASSERT_TRUE(WriteFile(temp.File("file"), "x"));
+    Request r;
+    r.spillFolder = temp.File("file") + "/sub"; // below a file: no folder can be made
+    r.memoryLimit = 1000;
+    DoneRecord d = Run({{"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n\r\n" + std::string(2000, 'g'), 0},
+                        {std::string(3000, 'g'), 60}},
+                       r);
+    EXPECT_EQ(d.status, RS_RECEIVE_FAILED);
+}
+
+} // namespace
