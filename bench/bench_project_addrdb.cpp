@@ -15,7 +15,8 @@
 #include "platform/archive.h"
 #include "project/addrdb.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 

@@ -8,7 +8,8 @@
 
 CAddrDb* g_pActiveAddrDb = nullptr;
 
-namespace {
+namespace
+{
 
 // The file text's length without its fragment: http and https addresses drop everything from "#".
 int KeyFileLength(const CUrl& url)

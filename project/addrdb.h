@@ -20,7 +20,8 @@ struct CLinkInfo;
 
 // A starting address's two server-alias texts and their compiled lists. Nothing looks them up; they
 // travel with the project file.
-class CPatternSet {
+class CPatternSet
+{
 public:
     explicit CPatternSet(DWORD id = 0) : m_id(id) {}
     CPatternSet(const CPatternSet& other) = default;
@@ -42,7 +43,8 @@ public:
 };
 
 // What the database needs from its owner (the document); every hook has a neutral default.
-class CAddrDbHost {
+class CAddrDbHost
+{
 public:
     virtual ~CAddrDbHost() = default;
     // The relative local path of a record that has a local-file number; false when it has none.
@@ -68,7 +70,8 @@ public:
 inline constexpr const char* g_fileNameSeeds[] = {"", "index.htm"};
 inline constexpr const char* g_contentTypeSeeds[] = {"unknown", "text/html", "text/plain", "image/jpeg", "image/gif"};
 
-class CAddrDb {
+class CAddrDb
+{
 public:
     enum { MAX_RECORDS = 0xFFFA, MAX_POOL_NUMBER = 0xFFFE };
 

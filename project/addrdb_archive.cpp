@@ -89,7 +89,8 @@ bool CAddrDb::ReadStartAddrs(CArchive& ar)
     return true;
 }
 
-namespace {
+namespace
+{
 
 void ReadItem(CArchive& ar, uint32_t& v)
 {
@@ -113,8 +114,7 @@ enum SetRead { SET_SHORT, SET_UNSORTED, SET_OK };
 // when the data ends before the items do (the file is cut off), unsorted when the items are not in
 // strictly ascending order (bisection would miss them; every item was still read). The container
 // is empty after a failure.
-template <class Set, class Item, class Less>
-SetRead ReadSortedSet(CArchive& ar, Set& set, Less less)
+template <class Set, class Item, class Less> SetRead ReadSortedSet(CArchive& ar, Set& set, Less less)
 {
     set.Free();
     if (ar.GetBytesLeft() < 4)
@@ -145,7 +145,6 @@ bool PairLess(const CPair& a, const CPair& b)
 }
 
 } // namespace
-
 
 bool CAddrDb::ReadPatternSets(CArchive& ar)
 {

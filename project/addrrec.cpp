@@ -45,10 +45,12 @@ bool CAddrRec::IsAppletClass() const
 bool CAddrRec::IsEmbedded() const
 {
     BYTE kind = GetLinkKind();
-    return IsImageKind() || kind == LINK_BACKGROUND || IsAppletClass() || kind == LINK_SERVER_MAP || kind == LINK_OBJECT;
+    return IsImageKind() || kind == LINK_BACKGROUND || IsAppletClass() || kind == LINK_SERVER_MAP ||
+           kind == LINK_OBJECT;
 }
 
-namespace {
+namespace
+{
 
 CAddrDb& Db()
 {
@@ -273,8 +275,8 @@ CStartAddr* CAddrRec::GetStartAddr() const
     // No starting address names this root: it goes below the first one, unless that would make
     // the first starting address's record its own ancestor.
     DWORD first = starts[0].GetAddressIndex();
-    CAddrRec* firstRec = first < static_cast<DWORD>(Db().GetRecordCount()) ? Db().GetRecord(static_cast<int>(first))
-                                                                            : nullptr;
+    CAddrRec* firstRec =
+        first < static_cast<DWORD>(Db().GetRecordCount()) ? Db().GetRecord(static_cast<int>(first)) : nullptr;
     if (rootIndex != ADDR_NONE && firstRec && first != rootIndex && !firstRec->IsDescendantOf(rootIndex))
         root->SetReferrerIndex(static_cast<WORD>(first));
     return &starts[0];

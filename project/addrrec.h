@@ -15,23 +15,23 @@ class CUrl;
 
 // X(name, offset, width): the record's layout, in order.
 #define QUARN_ADDR_REC_FIELDS(X)                                                                                       \
-    X(AR_SCHEME, 0, 1)        /* UrlScheme code */                                                                     \
-    X(AR_HOST, 1, 2)          /* server-name number */                                                                 \
-    X(AR_PATH, 3, 2)          /* directory number */                                                                   \
-    X(AR_FILE, 5, 2)          /* file-name number (a dotted class name for applet classes) */                          \
-    X(AR_PORT, 7, 2)          /* for a drive: the letter's index */                                                    \
-    X(AR_LINK_KIND, 9, 1)     /* kind of the link it was first found through */                                        \
-    X(AR_REFERRER, 10, 2)     /* index of the page that first linked here; 0xFFFF for a root */                        \
-    X(AR_LOCAL_FILE, 12, 4)   /* signed local-file number, 0 = none */                                                 \
-    X(AR_STATUS, 16, 2)       /* 0 = no result yet */                                                                  \
-    X(AR_TYPE, 18, 2)         /* content-type number */                                                                \
-    X(AR_SIZE, 20, 4)         /* signed size in bytes */                                                               \
-    X(AR_RETRIEVED, 24, 4)    /* seconds since 1970 when the request was sent */                                       \
-    X(AR_RESERVED, 28, 4)     /* filled only by the old-format conversion */                                           \
+    X(AR_SCHEME, 0, 1)         /* UrlScheme code */                                                                    \
+    X(AR_HOST, 1, 2)           /* server-name number */                                                                \
+    X(AR_PATH, 3, 2)           /* directory number */                                                                  \
+    X(AR_FILE, 5, 2)           /* file-name number (a dotted class name for applet classes) */                         \
+    X(AR_PORT, 7, 2)           /* for a drive: the letter's index */                                                   \
+    X(AR_LINK_KIND, 9, 1)      /* kind of the link it was first found through */                                       \
+    X(AR_REFERRER, 10, 2)      /* index of the page that first linked here; 0xFFFF for a root */                       \
+    X(AR_LOCAL_FILE, 12, 4)    /* signed local-file number, 0 = none */                                                \
+    X(AR_STATUS, 16, 2)        /* 0 = no result yet */                                                                 \
+    X(AR_TYPE, 18, 2)          /* content-type number */                                                               \
+    X(AR_SIZE, 20, 4)          /* signed size in bytes */                                                              \
+    X(AR_RETRIEVED, 24, 4)     /* seconds since 1970 when the request was sent */                                      \
+    X(AR_RESERVED, 28, 4)      /* filled only by the old-format conversion */                                          \
     X(AR_TRANSFER_TIME, 32, 2) /* seconds, low 16 bits */                                                              \
-    X(AR_CHILDREN, 34, 2)     /* records added with this one as referrer */                                            \
-    X(AR_REDIRECT, 36, 2)     /* redirect target index or map-text entry; 0xFFFF = none */                             \
-    X(AR_SERVER_TIME, 38, 4)  /* Last-Modified, seconds since 1970 */                                                  \
+    X(AR_CHILDREN, 34, 2)      /* records added with this one as referrer */                                           \
+    X(AR_REDIRECT, 36, 2)      /* redirect target index or map-text entry; 0xFFFF = none */                            \
+    X(AR_SERVER_TIME, 38, 4)   /* Last-Modified, seconds since 1970 */                                                 \
     X(AR_FLAGS, 42, 4)
 
 #define QUARN_DECLARE_AR_FIELD(name, off, w) constexpr RawField name{off, w};
@@ -54,22 +54,23 @@ enum : DWORD {
     AF_NAME_ONLY = 0x80,        // only the file name is kept
     AF_LINK_MODE_MASK = 0x1E00, // cached link mode 0..15
     AF_LINK_MODE_SHIFT = 9,
-    AF_RETRY_MASK = 0x1E000,    // retry count 0..15
+    AF_RETRY_MASK = 0x1E000, // retry count 0..15
     AF_RETRY_SHIFT = 13,
-    AF_ROBOTS = 0x20000,        // refused by the server's robots exclusion lines
-    AF_UPDATE_ONLY = 0x40000,   // requested by Update Now
-    AF_DELETED = 0x80000,       // deleted by the user
-    AF_HIDDEN = 0x100000,       // hidden from the views
-    AF_RESCANNED = 0x200000,    // rescanned for relinking in this run
-    AF_POST = 0x400000,         // a form sent with POST (only from loaded files)
+    AF_ROBOTS = 0x20000,         // refused by the server's robots exclusion lines
+    AF_UPDATE_ONLY = 0x40000,    // requested by Update Now
+    AF_DELETED = 0x80000,        // deleted by the user
+    AF_HIDDEN = 0x100000,        // hidden from the views
+    AF_RESCANNED = 0x200000,     // rescanned for relinking in this run
+    AF_POST = 0x400000,          // a form sent with POST (only from loaded files)
     AF_KEPT_ON_LOAD = 0xFF5A0103 // the bits that survive loading a project file
 };
 
-const WORD ADDR_NONE = 0xFFFF;            // referrer of a root, empty redirect field, no index
-const WORD STATUS_PLACEHOLDER = 799;      // known, not yet met as a link of its own
+const WORD ADDR_NONE = 0xFFFF;       // referrer of a root, empty redirect field, no index
+const WORD STATUS_PLACEHOLDER = 799; // known, not yet met as a link of its own
 const WORD STATUS_REDIRECT_LOOP = 729;
 
-class CAddrRec {
+class CAddrRec
+{
 public:
     enum { SIZE = 46 };
 

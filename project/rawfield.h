@@ -47,8 +47,7 @@ inline bool RawTextTerminated(const BYTE* raw, RawField f)
 void RawSetText(BYTE* raw, RawField f, const char* text);
 
 // True when each field starts where the one before ends, the first at 0 and the last at size.
-template <size_t N>
-constexpr bool RawFieldsTile(const RawField (&fields)[N], unsigned size)
+template <size_t N> constexpr bool RawFieldsTile(const RawField (&fields)[N], unsigned size)
 {
     unsigned at = 0;
     for (size_t i = 0; i < N; ++i) {

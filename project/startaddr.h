@@ -10,15 +10,15 @@ class CAddrRec;
 class CPatternSet;
 
 #define QUARN_START_ADDR_FIELDS(X)                                                                                     \
-    X(SA_RESERVED, 0, 1)       /* always 0 */                                                                          \
-    X(SA_BOUNDARY, 1, 1)       /* boundary mode 0..7 */                                                                \
-    X(SA_ADDR_INDEX, 2, 4)     /* index of the starting address's record */                                            \
-    X(SA_ACCOUNT, 6, 64)       /* NUL-terminated */                                                                    \
-    X(SA_PASSWORD, 70, 64)     /* NUL-terminated, in the clear as the format has it */                                 \
-    X(SA_TITLE, 134, 128)      /* NUL-terminated */                                                                    \
-    X(SA_DEPTH, 262, 2)        /* link depth limit */                                                                  \
-    X(SA_EXT_DEPTH, 264, 2)    /* depth limit across the boundary */                                                  \
-    X(SA_LAST_RUN, 266, 4)     /* seconds since 1970 of the last run that covered it; 0 = never */                     \
+    X(SA_RESERVED, 0, 1)    /* always 0 */                                                                             \
+    X(SA_BOUNDARY, 1, 1)    /* boundary mode 0..7 */                                                                   \
+    X(SA_ADDR_INDEX, 2, 4)  /* index of the starting address's record */                                               \
+    X(SA_ACCOUNT, 6, 64)    /* NUL-terminated */                                                                       \
+    X(SA_PASSWORD, 70, 64)  /* NUL-terminated, in the clear as the format has it */                                    \
+    X(SA_TITLE, 134, 128)   /* NUL-terminated */                                                                       \
+    X(SA_DEPTH, 262, 2)     /* link depth limit */                                                                     \
+    X(SA_EXT_DEPTH, 264, 2) /* depth limit across the boundary */                                                      \
+    X(SA_LAST_RUN, 266, 4)  /* seconds since 1970 of the last run that covered it; 0 = never */                        \
     X(SA_RESERVED_TAIL, 270, 120)
 
 #define QUARN_DECLARE_SA_FIELD(name, off, w) constexpr RawField name{off, w};
@@ -29,15 +29,16 @@ QUARN_START_ADDR_FIELDS(QUARN_DECLARE_SA_FIELD)
 inline constexpr RawField g_startAddrFields[] = {QUARN_START_ADDR_FIELDS(QUARN_LIST_SA_FIELD)};
 #undef QUARN_LIST_SA_FIELD
 
-class CStartAddr {
+class CStartAddr
+{
 public:
     enum { SIZE = 390 };
 
     // All bytes zero.
     CStartAddr() { std::memset(m_raw, 0, SIZE); }
     // Every other byte zero; the texts are cut to 63, 63 and 127 bytes.
-    CStartAddr(BYTE reserved, BYTE boundary, const char* account, const char* password, const char* title,
-               WORD depth, WORD externalDepth, DWORD addressIndex);
+    CStartAddr(BYTE reserved, BYTE boundary, const char* account, const char* password, const char* title, WORD depth,
+               WORD externalDepth, DWORD addressIndex);
 
     DWORD Get(RawField f) const { return RawGet(m_raw, f); }
     void Set(RawField f, DWORD v) { RawSet(m_raw, f, v); }

@@ -4,7 +4,8 @@
 #include "core/growarchive.h"
 #include "platform/archive.h"
 
-namespace {
+namespace
+{
 
 CStrPoolCompare CompareIn(const CBuf* chars)
 {

@@ -20,7 +20,8 @@ struct CStrPoolCompare {
     }
 };
 
-class CStrPool {
+class CStrPool
+{
 public:
     // Grow steps of the offsets (strings) and of the characters (bytes).
     explicit CStrPool(unsigned offsetStep = 0, unsigned charStep = 32);

@@ -14,7 +14,8 @@ using coretest::Loaded;
 using coretest::Stored;
 using coretest::U32;
 
-namespace {
+namespace
+{
 
 std::string U8(unsigned v)
 {
@@ -54,9 +55,9 @@ struct Rec {
     std::string Bytes() const
     {
         std::string b = U8(scheme) + U16(host) + U16(path) + U16(file) + U16(port) + U8(kind) + U16(referrer) +
-                        U32(static_cast<uint32_t>(local)) + U16(status) + U16(type) +
-                        U32(static_cast<uint32_t>(size)) + U32(retrieved) + U32(reserved) + U16(transfer) +
-                        U16(children) + U16(redirect) + U32(serverTime) + U32(flags);
+                        U32(static_cast<uint32_t>(local)) + U16(status) + U16(type) + U32(static_cast<uint32_t>(size)) +
+                        U32(retrieved) + U32(reserved) + U16(transfer) + U16(children) + U16(redirect) +
+                        U32(serverTime) + U32(flags);
         EXPECT_EQ(b.size(), 46u);
         return b;
     }
@@ -91,7 +92,7 @@ struct Fixture {
     std::vector<uint32_t> names{0x10, 0x20};
     std::string pairs = U32(1) + U32(1) + U32(2);
     std::string reversePairs = U32(0);
-    std::string patternSets = U32(1) + U32(0) + std::string("\x03" "abc", 4) + std::string(1, '\0');
+    std::string patternSets = U32(1) + U32(0) + std::string(1, '\x03') + "abc" + std::string(1, '\0');
 
     Fixture()
     {
@@ -172,7 +173,8 @@ struct FakeHost : CAddrDbHost {
     void EndConversion() override { EXPECT_EQ(ended++, begun - 1); }
 };
 
-class AddrDbArchiveTest : public ::testing::Test {
+class AddrDbArchiveTest : public ::testing::Test
+{
 protected:
     AddrDbArchiveTest() : m_previous(g_pActiveAddrDb)
     {
@@ -354,10 +356,19 @@ TEST_F(AddrDbArchiveTest, DamagedDatabasesAreRefused)
         {"file-name number", [](Fixture& f) { f.recs[1].file = 4; }},
         {"content-type number", [](Fixture& f) { f.recs[1].type = 5; }},
         {"referrer", [](Fixture& f) { f.recs[1].referrer = 3; }},
-        {"redirect", [](Fixture& f) { f.recs[0].status = 301; f.recs[0].redirect = 3; }},
+        {"redirect",
+         [](Fixture& f) {
+             f.recs[0].status = 301;
+             f.recs[0].redirect = 3;
+         }},
         {"map text", [](Fixture& f) { f.recs[2].redirect = 1; }},
         {"starting-address index", [](Fixture& f) { f.starts[0].index = 3; }},
-        {"referrer cycle", [](Fixture& f) { f.recs[0].referrer = 2; f.recs[2].referrer = 1; f.recs[1].referrer = 0; }},
+        {"referrer cycle",
+         [](Fixture& f) {
+             f.recs[0].referrer = 2;
+             f.recs[2].referrer = 1;
+             f.recs[1].referrer = 0;
+         }},
         {"own referrer", [](Fixture& f) { f.recs[1].referrer = 1; }},
         {"title without NUL", [](Fixture& f) { f.starts[0].title = std::string(128, 't'); }},
         {"account without NUL", [](Fixture& f) { f.starts[0].account = std::string(64, 'a'); }},
@@ -365,10 +376,14 @@ TEST_F(AddrDbArchiveTest, DamagedDatabasesAreRefused)
         {"pool count too large", [](Fixture& f) { f.pathCount = 3; }},
         {"file-name seeds", [](Fixture& f) { f.files[1] = "default.htm"; }},
         {"content-type seeds", [](Fixture& f) { f.types[4] = "image/png"; }},
-        {"content-type seeds missing", [](Fixture& f) { f.types.resize(2); f.recs[1].type = 1; }},
+        {"content-type seeds missing",
+         [](Fixture& f) {
+             f.types.resize(2);
+             f.recs[1].type = 1;
+         }},
         {"pair maps out of order", [](Fixture& f) { f.pairs = U32(2) + U32(5) + U32(1) + U32(4) + U32(1); }},
         {"pattern-set count", [](Fixture& f) { f.patternSets = U32(1000); }},
-        {"pattern-set text", [](Fixture& f) { f.patternSets = U32(1) + U32(0) + std::string("\x09" "ab", 3); }},
+        {"pattern-set text", [](Fixture& f) { f.patternSets = U32(1) + U32(0) + std::string(1, '\x09') + "ab"; }},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -402,8 +417,8 @@ TEST_F(AddrDbArchiveTest, HostileCountsAllocateNothing)
     Fixture f;
     std::string head = Pool(f.hosts) + Pool(f.paths) + Pool(f.files) + Pool(f.types) + U32(0);
     const std::string cases[] = {
-        head + U32(0xFFFFFFFFu),                 // starting addresses
-        head + U32(0) + U32(0x7FFFFFFFu),        // records
+        head + U32(0xFFFFFFFFu),          // starting addresses
+        head + U32(0) + U32(0x7FFFFFFFu), // records
         Pool(f.hosts) + U32(0xFFFFFF00u) + U32(4) + std::string("a\0b\0", 4),
     };
     for (const std::string& bytes : cases) {
