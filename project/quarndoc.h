@@ -1,0 +1,224 @@
+// CQuarnDoc: the one open project: its settings, its address database and the state of its run.
+// The project file is its serialized form. It reaches the address tree, the file list, the user
+// and the application only through the faces of project/docviews.h, each of which may be absent.
+#pragma once
+
+#include "core/buf.h"
+#include "core/dwordset.h"
+#include "core/growarray.h"
+#include "core/pairmap.h"
+#include "core/patternlist.h"
+#include "platform/cstring.h"
+#include "platform/datetime.h"
+#include "platform/types.h"
+#include "project/addrdb.h"
+#include "project/docviews.h"
+#include "project/settings.h"
+
+class CArchive;
+
+// The project file's extension, without its dot.
+extern const char PROJECT_FILE_EXT[];
+// Title of a project that has no file yet.
+extern const char UNTITLED_TITLE[];
+
+class CQuarnDoc : public CAddrDbHost
+{
+public:
+    CQuarnDoc();
+    ~CQuarnDoc() override;
+    CQuarnDoc(const CQuarnDoc&) = delete;
+    CQuarnDoc& operator=(const CQuarnDoc&) = delete;
+
+    // ---- The faces the document talks through (each may be null) ----
+    void SetHost(CDocHost* host) { m_host = host; }
+    void SetTree(CDocTree* tree) { m_tree = tree; }
+    void SetFileList(CDocFileList* list) { m_fileList = list; }
+    CDocHost* GetHost() const { return m_host; }
+
+    // ---- Life cycle ----
+    // Empties the project (refused while running): views, counters, database, settings, queues,
+    // pattern lists, relinking sets and the run's per-address status.
+    void DeleteContents();
+    // A new untitled project; false while running.
+    bool OnNewDocument();
+    // Opens the project file; false while running, when the file cannot be opened, and when it
+    // is rejected (a new untitled project then replaces the content, and the path is not kept, so
+    // no later save writes over the file).
+    bool OnOpenDocument(const char* path);
+    // Writes the project file atomically with mode 0600; on success the status bar shows 7067.
+    bool OnSaveDocument(const char* path);
+    // The platform's save: asks for a file name when the project has none. True when saved.
+    bool SaveProject();
+    // Reloads the project from its file without any user interface: read into a separate
+    // document and swapped in only on success; no run automation. True on success.
+    bool ReloadProject(const char* path);
+
+    // Storing writes the project file; loading reads it with every step after loading (tree,
+    // run automation from the settings and the command line). Loading returns false when the
+    // file was rejected or the load cancelled; the project is then new and empty. Exceptions of
+    // the archive are caught.
+    bool Serialize(CArchive& ar);
+    // Message 7039 (information), then a new empty project.
+    void RejectProjectFile();
+
+    // ---- Document framework values ----
+    const CString& GetPathName() const { return m_pathName; }
+    void SetPathName(const char* path);
+    const CString& GetTitle() const { return m_title; }
+    // Sets the title text directly, without updating frame captions.
+    void SetTitleString(const char* title) { m_title = title; }
+    // The title up to its last "."; the whole title when it has none.
+    CString GetTitleNoExt() const;
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    // The project folder: the path without its extension, with "/" appended; empty when the
+    // project has no path.
+    CString GetProjectFolder() const;
+    // Measures every file under the project folder (64-bit sum) into the folder size.
+    ULONGLONG ComputeFolderSize();
+
+    // ---- Selection and view glue ----
+    // Fills the selection from the file list (when it has the focus) or the tree's selected
+    // item; withListed also adds the records listed under each selected page. True when the
+    // selection is not empty.
+    bool CollectSelection(bool withListed);
+    void AddListedToSelection(int index);
+    void ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted);
+    void RemoveFromTree(CAddrRec& rec);
+    void ShowInFileList(CAddrRec& rec);
+
+    // ---- Configuration files (commands 33005 and 32772) ----
+    void OnSaveProjectConfiguration();
+    void OnLoadProjectConfiguration();
+    // The two commands' work on a given path. Both throw the platform's file or archive
+    // exception on failure; a load that fails (a short file, a damaged keyword text, bytes after
+    // the record) leaves the settings as they were.
+    static void SaveConfiguration(const CProjectSettings& settings, const char* path);
+    void LoadConfiguration(const char* path);
+
+    // ---- CAddrDbHost ----
+    void BeginConversion() override;
+    void EndConversion() override;
+    WORD GetSessionStatus(int index) override;
+
+    // ---- Members ----
+    CProjectSettings m_settings;
+    CAddrDb m_db;
+
+    CGrowArray<DWORD> m_primaryQueue;
+    CGrowArray<DWORD> m_secondaryQueue;
+    CDWordSet m_selection;
+    CPatternList m_keywordList;
+    CPatternList m_categoryList;
+    CPatternList m_excludedTypeList;
+    CPatternList m_addressPatternList;
+    CPairMap m_linkPairs;
+    CDWordSet m_changedPages;
+    CDWordSet m_rescanPages;
+    CGrowArray<WORD> m_sessionStatus; // by address index
+
+    BYTE m_running = 0;
+    BYTE m_stopRequested = 0;
+    BYTE m_aborting = 0;
+    BYTE m_restartWhenDone = 0;
+
+    DWORD m_bytesReceived = 0;
+    DWORD m_bytesStored = 0;
+    DWORD m_requestCount = 0;
+    DWORD m_successCount = 0;
+    DWORD m_newFileCount = 0;
+
+    BYTE m_paused = 0;
+    BYTE m_runSequentially = 0;
+    // Bytes of every file in the project folder; 64-bit, since a copy of a large site passes 4 GiB.
+    ULONGLONG m_folderSize = 0;
+    BYTE m_silentClear = 0;
+    LONG m_lastStartAddr = -1;
+
+    BYTE m_runWasStarted = 0;
+    BYTE m_abortedByUser = 0;
+    BYTE m_stoppedByLimit = 0;
+    BYTE m_startPending = 0;
+    BYTE m_timeLimitOn = 0;
+    BYTE m_exitWhenDone = 0;
+    DWORD m_timeLimitMinutes = 0;
+    BYTE m_updateVariant = 0;
+    BYTE m_showOnlyNew = 0;
+    BYTE m_secondPass = 0;
+    BYTE m_selectionOnlyRun = 0;
+    DWORD m_threadMenuSlot = 0;
+    CTime m_transferStart;
+    BYTE m_waitingFirstResponse = 0;
+    CTime m_runStart;
+    DWORD m_lastRequestTick = 0;
+    CBuf m_lastRequestHost;
+
+    // Presets of New Starting Address.
+    CString m_lastAccount;
+    CString m_lastPassword;
+    BYTE m_lastBoundary = 0;
+    WORD m_lastDepth = 3;
+    WORD m_lastExtDepth = 0;
+
+    // Address index of the tree item the selection came from; -1 when it came from the file list.
+    int m_selectedTreeItem = -1;
+
+    LONG m_probeX = 0;
+    LONG m_probeY = 0;
+    LONG m_probeCellsLeft = 0;
+    LONG m_probeRecord = -1;
+
+    DWORD m_activeScanCount = 0;
+    DWORD m_lastShownScanCount = 0;
+    CTime m_lastAutosave;
+    CTime m_lastPeriodicCheck;
+
+    BYTE m_stopDiskSpace = 0;
+    BYTE m_stopTimeLimit = 0;
+    BYTE m_stopDialup = 0;
+    BYTE m_selectionPagesOnly = 0;
+
+    CGrowArray<CBufArray, GROW_CONSTRUCTED> m_probeGrid;
+
+    CBuf m_firstResponseAddr;
+    CBuf m_firstResponseText;
+    WORD m_firstResponseStatus = 0;
+
+private:
+    // REJECTED: unreadable (a run message); INVALID: tag 0xFEEDBEAD or a damaged old file
+    // (an information message).
+    enum LoadOutcome { LOAD_OK, LOAD_REJECTED, LOAD_INVALID, LOAD_CANCELLED };
+
+    // Reads a project file into the given settings and database (both are scratch objects):
+    // tag, settings, database or the old-format conversion, the upgrades and the per-record
+    // repairs. Never throws.
+    LoadOutcome ReadProjectFile(CArchive& ar, CProjectSettings& settings, CAddrDb& db, bool& converted);
+    LoadOutcome ConvertOldProject(CArchive& ar, CProjectSettings& settings, CAddrDb& db);
+    // Loads and, on success, puts the content in place with the tree rebuilt; quiet shows
+    // nothing, applies no run automation and leaves the document as it was on failure.
+    LoadOutcome LoadProject(CArchive& ar, bool quiet);
+    void ApplyRunAutomation();
+    // The rejection of a file that could not be read: message 7039 as a run message, the
+    // program closed when it is to exit when done, then a new empty project.
+    void RejectUnreadable();
+    void ExitIfUnattended(bool exitWhenDone);
+    // Empties the document and makes it a new untitled project.
+    void StartNewProject();
+    bool Store(CArchive& ar);
+    // A progress window from the host; null when quiet or there is no host.
+    std::unique_ptr<CDocProgress> Progress(const CString& caption, bool bar, bool percent, int delayMs);
+
+    CDocHost* m_host = nullptr;
+    CDocTree* m_tree = nullptr;
+    CDocFileList* m_fileList = nullptr;
+    CString m_pathName;
+    CString m_title;
+    bool m_modified = false;
+    bool m_quiet = false; // loading for ReloadProject: no window of any kind
+    std::unique_ptr<CDocProgress> m_conversionProgress;
+};
+
+// The one document of the process, null before it is built and after it is destroyed.
+extern CQuarnDoc* g_pQuarnDoc;

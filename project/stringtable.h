@@ -1,0 +1,29 @@
+// The main program's string table: message and prompt texts by their resource id, kept as data in
+// code. Texts are used as they stand; formats hold the program's own conversions only.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+// The text of a string resource; an empty text for an id the table does not hold.
+const char* QuarnString(UINT id);
+
+// The prompt and tool tip of a command id: the entry split at its line break.
+CString QuarnCommandPrompt(UINT id);
+CString QuarnCommandTip(UINT id);
+
+// Ids used by the project code.
+enum : UINT {
+    IDS_CONVERTING_FORMAT = 7036,
+    IDS_PROJECT_INVALID = 7039,
+    IDS_CONVERTING_OLD = 7040,
+    IDS_LOADING_DATABASE = 7041,
+    IDS_PROJECT_SAVED = 7067,
+    IDS_CONFIG_FILTER = 7087,
+    IDS_CONFIG_SAVE_TITLE = 7088,
+    IDS_CONFIG_LOAD_WARNING = 7089,
+    IDS_ALL_FILES = 7090,
+    IDS_CONFIG_LOAD_TITLE = 7091,
+    ID_SAVE_PROJECT_CONFIGURATION = 33005,
+    ID_LOAD_PROJECT_CONFIGURATION = 32772,
+};
