@@ -409,15 +409,16 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
             if (!IsScriptLinkKind(Byte(m_pendingKinds[k])))
                 return;
     }
-    if (!m_relink) {
-        const char* d = m_page.GetData();
-        uint32_t p = nameEnd;
-        while (p < m_end && (IsBlank(Byte(d[p])) || d[p] == '=' || d[p] == '"' || d[p] == '\''))
-            ++p;
-        if (MatchNoCase(d, m_end, p, "javascript:")) {
-            ScanScriptValue(nameEnd);
-            return;
-        }
+    const char* d = m_page.GetData();
+    uint32_t p = nameEnd;
+    while (p < m_end && (IsBlank(Byte(d[p])) || d[p] == '=' || d[p] == '"' || d[p] == '\''))
+        ++p;
+    // In re-link mode a javascript: value with a marker is a replacement text this program wrote
+    // (its address is in the marker); one without a marker is still script.
+    if (MatchNoCase(d, m_end, p, "javascript:") &&
+        !(m_relink && FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found)) {
+        ScanScriptValue(nameEnd);
+        return;
     }
     AddPendingLink(nameEnd, kind);
 }

@@ -99,6 +99,7 @@ private:
     void AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always);
     void ScanScriptValue(uint32_t nameEnd);
     void ScanScriptRange(uint32_t start, uint32_t end);
+    void AddMarkedScriptStrings(const char* text, int length, int firstPending);
     void EndTag();
     void ReportPendingLinks(bool serverMapOnLast);
     void EndScriptTag();

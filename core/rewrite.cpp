@@ -80,9 +80,12 @@ CHtmlScanner::Value CHtmlScanner::ReadValue(uint32_t pos, BYTE kind) const
         // Inside content="...": the address runs to the quote that closes the content.
         while (e < n && d[e] != '"')
             ++e;
+        v.closed = e < n;
         int cut = FindBytes(d, e, v.start, "</");
-        if (cut >= 0)
+        if (cut >= 0) {
             e = static_cast<uint32_t>(cut);
+            v.closed = false;
+        }
     } else if (base == LINK_STYLE_URL) {
         while (e < n && d[e] != ')')
             ++e;
@@ -476,8 +479,11 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     if (kind == LINK_STYLE_URL)
         answer = 0;
 
+    // A quoted value that never closes runs on over the text after it: it is reported, but
+    // replacing it would replace that text too.
+    bool unclosed = (v.quote != 0 || v.inQuotedContent) && !v.closed;
     const CBuf& r = info.replacement;
-    if (answer && !r.IsEmpty()) {
+    if (answer && !r.IsEmpty() && !unclosed) {
         if (m_rewrite) {
             bool local = !IsAbsoluteReplacement(r);
             CBuf addressText = info.address.GetText();

@@ -3,14 +3,45 @@
 
 #include "core/scriptlinks.h"
 
+#include <cstring>
+
 void CHtmlScanner::ScanScript(const char* text, int length)
 {
     if (!m_scanScripts || length <= 0)
         return;
     CGrowArray<CScriptLink> links(0, 8);
     FindScriptLinks(text, length, m_pageBase, links);
+    int first = GetPendingCount();
     for (const CScriptLink& link : links)
         AddPendingLink(m_scanPos + static_cast<uint32_t>(link.offset), static_cast<BYTE>(link.kind));
+    if (m_relink)
+        AddMarkedScriptStrings(text, length, first);
+}
+
+// A string rewritten to a local path may no longer match the pattern that found it (a full
+// address in quotes is one): in re-link mode its script marker still makes it a link to a page.
+void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firstPending)
+{
+    const char* end = text + length;
+    for (const char* p = text; p + 6 <= end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '/', static_cast<size_t>(end - p)));
+        if (!p || p + 6 > end)
+            return;
+        if (std::memcmp(p, "/*wqa=", 6) != 0 || p - text < 2 || (p[-1] != '\'' && p[-1] != '"'))
+            continue;
+        char quote = p[-1];
+        const char* open = p - 2;
+        while (open >= text && *open != quote)
+            --open;
+        if (open < text)
+            continue;
+        uint32_t pos = m_scanPos + static_cast<uint32_t>(open - text);
+        bool known = false;
+        for (int k = firstPending; k < GetPendingCount() && !known; ++k)
+            known = GetPendingPosition(k) == pos;
+        if (!known)
+            AddPendingLink(pos, LINK_SCRIPT_PAGE);
+    }
 }
 
 // The value attribute of a param: a link param's value is an image (kind 2), a ".swf" file kind

@@ -8,6 +8,7 @@
 #include "platform/message.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,10 @@ inline Result RunScan(const std::string& page, const CUrl& base, bool rewrite, b
     return result;
 }
 
-// The answers of a copy whose own site is www.example.test: its addresses become local paths
-// ("local" + path + file), every other one stays the full address; a server-side map gets one
-// area to its own page.
+// The answers of a copy whose own site is www.example.test, in the manner of the document's
+// replacement texts: its addresses become local paths ("local" + path + file, a code base its
+// folder, a class or object its file name), other http and ftp addresses stay full addresses,
+// anything else is left alone; a server-side map gets one area to a page of the site.
 inline bool SiteAnswer(const CLinkInfo& link, std::string& r)
 {
     const CUrl& a = link.address;
@@ -73,13 +75,26 @@ inline bool SiteAnswer(const CLinkInfo& link, std::string& r)
         r = "<AREA SHAPE=RECT COORDS=0,0,630,480 HREF=\"" + target + "\" kvdabs=\"" + target + "\">";
         return true;
     }
-    if (Text(a.GetHost()) == "www.example.test") {
-        std::string file = Text(a.GetFile());
-        r = "local" + Text(a.GetPath()) + (file.empty() ? "index.html" : file);
-    } else {
+    UrlScheme scheme = a.GetScheme();
+    if (scheme != SCHEME_HTTP && scheme != SCHEME_HTTPS && scheme != SCHEME_FTP)
+        return false;
+    if (Text(a.GetHost()) != "www.example.test") {
         r = Text(a.GetText());
+        return true;
     }
+    std::string file = Text(a.GetFile());
+    if (link.kind == LINK_APPLET_CODE || link.kind == LINK_OBJECT)
+        r = file;
+    else if (link.kind == LINK_CODEBASE || link.kind == LINK_APP_CODEBASE)
+        r = "local" + Text(a.GetPath());
+    else
+        r = "local" + Text(a.GetPath()) + (file.empty() ? "index.html" : file);
     return true;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Found& f)
+{
+    return os << "{" << f.kind << ", " << f.address << "}";
 }
 
 inline CUrl Base(const char* text)

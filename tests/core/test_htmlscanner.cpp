@@ -9,13 +9,6 @@
 
 using scantest::Found;
 
-namespace scantest {
-std::ostream& operator<<(std::ostream& os, const Found& f)
-{
-    return os << "{" << f.kind << ", " << f.address << "}";
-}
-} // namespace scantest
-
 namespace {
 
 const char* const kBase = "http://www.example.test/dir/page.html";

@@ -10,13 +10,6 @@
 using scantest::Found;
 using scantest::RunScan;
 
-namespace scantest {
-std::ostream& operator<<(std::ostream& os, const Found& f)
-{
-    return os << "{" << f.kind << ", " << f.address << "}";
-}
-} // namespace scantest
-
 namespace {
 
 const CUrl kBase = scantest::Base("http://www.example.test/dir/page.html");
@@ -73,8 +66,12 @@ TEST(Rewrite, ValuesAndMarkers)
          "<meta http-equiv=refresh content=\"0; url='n.html'\">",
          "<meta http-equiv=refresh content=\"0; url='local/dir/n.html'\" kvdabs=\"" + D + "n.html\">"},
         {"applet gets its code base", "<applet code=Main></applet>",
-         "<applet codebase=\"local/dir/index.html\" kvdabs=\"" + D + "\" code=\"local/dir/Main.class\" kvdabs=\"" + D +
+         "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" code=\"Main.class\" kvdabs=\"" + D +
              "Main.class\"></applet>"},
+        {"a value whose quote never closes is reported but left alone",
+         "<a href=\"a.html><img src=b.gif><p>text</p>", "<a href=\"a.html><img src=b.gif><p>text</p>"},
+        {"so is a refresh content that never closes", "<meta http-equiv=refresh content=\"0;url=a.html>",
+         "<meta http-equiv=refresh content=\"0;url=a.html>"},
         {"a value that swallowed another attribute drops that link",
          "<img src=a.gif\"lowsrc=b.gif>", "<img src=\"local/dir/a.gif%22lowsrc=b.gif\" kvdabs=\"" + D +
                                               "a.gif%22lowsrc=b.gif\">"},
@@ -248,6 +245,35 @@ TEST(Rewrite, AppIsNotTheStartOfApplet)
     EXPECT_EQ(app, appExpected);
     // Neither does an "apple" tag or "<app2": a tag-start word must be the whole tag name.
     EXPECT_TRUE(RunScan("<apple code=A><app2 code=B>", kBase, false, false, nullptr).links.empty());
+}
+
+TEST(Rewrite, RelinkTellsWrittenJavascriptTextsFromScript)
+{
+    // A not-retrieved message this program wrote: the address comes from the marker.
+    std::string message = "<a href=\"javascript:if(confirm('x'))window.location='http://h.test/a.html'\" kvdabs=\""
+                          "http://h.test/a.html\">";
+    auto written = RunScan(message, kBase, true, true, nullptr);
+    std::vector<Found> writtenExpected = {{1, "http://h.test/a.html"}};
+    EXPECT_EQ(written.links, writtenExpected);
+    // The page's own javascript: link is still scanned as script in re-link mode.
+    auto script = RunScan("<a href=\"javascript:window.open('p/pop.html','w')\">", kBase, true, true, nullptr);
+    std::vector<Found> scriptExpected = {{1, D + "p/pop.html"}};
+    EXPECT_EQ(script.links, scriptExpected);
+}
+
+TEST(Rewrite, RelinkFindsMarkedScriptStringsThatNoLongerMatch)
+{
+    // A quoted full address is found only because it begins with http://; once it names a local
+    // file its script marker keeps it a link.
+    std::string once = Rewrite("<script>var home = 'http://www.example.test/index.html';</script>");
+    EXPECT_EQ(once, "<script>var home = 'local/index.html'/*wqa=http://www.example.test/index.html*/;</script>");
+    auto back = RunScan(once, kBase, true, true, scantest::SiteAnswer);
+    std::vector<Found> expected = {{1, "http://www.example.test/index.html"}};
+    EXPECT_EQ(back.links, expected);
+    EXPECT_EQ(back.page, once);
+    // Turned back into a full address, it loses its marker.
+    auto web = RunScan(once, kBase, true, true, Always("http://www.example.test/index.html"));
+    EXPECT_EQ(web.page, "<script>var home = 'http://www.example.test/index.html';</script>");
 }
 
 } // namespace
