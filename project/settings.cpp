@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/archive.h"
+#include "project/rawfield.h"
 
 
 const char QUARN_VERSION_TEXT[] = "1.29.1981";
@@ -19,19 +20,6 @@ constexpr bool FieldsTileRecord()
         next = f.End();
     }
     return next == CProjectSettings::SIZE;
-}
-
-// Length of the longest prefix of text that fits in limit bytes without cutting a UTF-8 sequence.
-size_t FitUtf8(const char* text, size_t limit)
-{
-    size_t len = strnlen(text, limit + 1);
-    if (len <= limit)
-        return len;
-    size_t cut = limit;
-    // Back up over continuation bytes; if the sequence they belong to does not fit whole, drop it.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
 }
 
 } // namespace
@@ -56,60 +44,31 @@ void CProjectSettings::SetDefaults()
 
 DWORD CProjectSettings::GetNumber(const SettingField& f, int index) const
 {
-    if (index < 0 || index >= f.count)
+    if (index < 0 || index >= f.count || f.kind == SettingKind::Text || f.width > 4)
         return 0;
-    const BYTE* p = At(f, index);
-    switch (f.width) {
-    case 1:
-        return p[0];
-    case 2:
-        return static_cast<DWORD>(p[0] | (p[1] << 8));
-    case 4:
-        return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-               (static_cast<DWORD>(p[3]) << 24);
-    default:
-        return 0;
-    }
+    return RawGet(m_raw, Element(f, index));
 }
 
 void CProjectSettings::SetNumber(const SettingField& f, DWORD value, int index)
 {
-    if (index < 0 || index >= f.count || f.kind == SettingKind::Text)
+    if (index < 0 || index >= f.count || f.kind == SettingKind::Text || f.width > 4)
         return;
-    BYTE* p = At(f, index);
-    switch (f.width) {
-    case 1:
-        p[0] = static_cast<BYTE>(value);
-        break;
-    case 2:
-        p[0] = static_cast<BYTE>(value);
-        p[1] = static_cast<BYTE>(value >> 8);
-        break;
-    case 4:
-        for (int i = 0; i < 4; ++i)
-            p[i] = static_cast<BYTE>(value >> (8 * i));
-        break;
-    default:
-        break;
-    }
+    RawSet(m_raw, Element(f, index), value);
 }
 
 CString CProjectSettings::GetText(const SettingField& f, int index) const
 {
     if (index < 0 || index >= f.count)
         return CString();
-    const char* p = reinterpret_cast<const char*>(At(f, index));
-    return CString(p, static_cast<int>(strnlen(p, f.width)));
+    RawField e = Element(f, index);
+    return CString(reinterpret_cast<const char*>(m_raw + e.offset), RawTextLength(m_raw, e));
 }
 
 void CProjectSettings::SetText(const SettingField& f, const char* text, int index)
 {
     if (index < 0 || index >= f.count || f.kind != SettingKind::Text)
         return;
-    BYTE* p = At(f, index);
-    std::memset(p, 0, f.width);
-    if (text)
-        std::memcpy(p, text, FitUtf8(text, f.width - 1u));
+    RawSetText(m_raw, Element(f, index), text);
 }
 
 CString CProjectSettings::GetKeywords() const

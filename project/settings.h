@@ -8,6 +8,7 @@
 
 #include "platform/cstring.h"
 #include "platform/types.h"
+#include "project/rawfield.h"
 
 class CArchive;
 
@@ -179,8 +180,10 @@ public:
     BYTE* Raw() { return m_raw; }
 
 private:
-    BYTE* At(const SettingField& f, int index) { return m_raw + f.offset + f.width * index; }
-    const BYTE* At(const SettingField& f, int index) const { return m_raw + f.offset + f.width * index; }
+    static RawField Element(const SettingField& f, int index)
+    {
+        return RawField{static_cast<uint16_t>(f.offset + f.width * index), f.width};
+    }
 
     BYTE m_raw[SIZE];
     CString m_spilledKeywords;
