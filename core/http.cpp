@@ -270,8 +270,13 @@ bool CConnection::ParseHeader(bool dataEnded)
     // byte, so that the header ends in the same place however the reads split it.
     if (end >= 0 && end == p3 && p3 + 2 == length && length < kHeaderWindow && !dataEnded)
         return false;
-    if (end < 0)
+    if (end < 0) {
+        // "\r\r\n" ends the header only when no other separator comes within the window, which
+        // is known once the window is full or the data has ended.
+        if (p5 >= 0 && length < kHeaderWindow && !dataEnded)
+            return false;
         end = p5;
+    }
     if (end < 0) {
         if (length < kHeaderWindow)
             return false;

@@ -205,6 +205,8 @@ std::vector<HeaderCase> HeaderCases()
         {"lf first", "HTTP/1.0 200 OK\nX: 1\n\nbody\r\n\r\nmore", "HTTP/1.0 200 OK\nX: 1\n\n", "body\r\n\r\nmore", 200,
          false},
         {"cr cr lf", "HTTP/1.0 200 OK\r\r\nX: 1\r\r\nbody", "HTTP/1.0 200 OK\r\r", "\nX: 1\r\r\nbody", 200, false},
+        {"cr cr lf, then lf lf", "HTTP/1.0 200 OK\r\r\nX: 1\n\nbody", "HTTP/1.0 200 OK\r\r\nX: 1\n\n", "body", 200,
+         false},
         {"lf cr lf cr", "HTTP/1.0 200 OK\n\r\n\rbody", "HTTP/1.0 200 OK\n\r\n\r", "body", 200, false},
         {"cr cr", "HTTP/1.0 201 Made\r\rbody", "HTTP/1.0 201 Made\r\r", "body", 201, false},
         {"no status line", "<html><body>hi</body></html>", "", "<html><body>hi</body></html>", 200, true},
@@ -237,10 +239,11 @@ TEST_F(HttpRaw, HeaderEndsInTheSamePlaceHoweverTheReadsSplitIt)
         EXPECT_EQ(d.body, c.body) << c.name;
         EXPECT_EQ(d.status, c.status) << c.name;
     }
-    // A read that ends right after "\r\r" whose "\n" comes in the next one.
-    DoneRecord d = Run({{"HTTP/1.0 200 OK\r\r", 0}, {"\nX: 1\r\r\nbody", 150}}, Request());
-    EXPECT_EQ(d.header, "HTTP/1.0 200 OK\r\r");
-    EXPECT_EQ(d.body, "\nX: 1\r\r\nbody");
+    // A read that ends right after "\r\r" whose "\n" comes in the next one: that "\r\r" does
+    // not count, and the header goes on to the "\n\n".
+    DoneRecord d = Run({{"HTTP/1.0 200 OK\r\r", 0}, {"\nX: 1\n\nbody", 150}}, Request());
+    EXPECT_EQ(d.header, "HTTP/1.0 200 OK\r\r\nX: 1\n\n");
+    EXPECT_EQ(d.body, "body");
     // An 8192-byte header in three reads, the last of which passes the first 8192 bytes.
     for (const HeaderCase& c : HeaderCases()) {
         if (c.reply.size() < 8000)
