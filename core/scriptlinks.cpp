@@ -6,12 +6,14 @@
 #include "platform/ascii.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
 
 struct ScriptPatternRow {
     const char* pattern; // single-quote form; its twin has every ' turned into "
+    const char* literal; // a text that every match holds (any case): without it the row is skipped
     int kind;
     int skip; // quoted strings passed over from the start of the match
     int take; // quoted strings looked at after those
@@ -19,19 +21,23 @@ struct ScriptPatternRow {
 
 // In this order; each row's single-quote form runs before its double-quote twin.
 const ScriptPatternRow kScriptRows[] = {
-    {"window.open[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"location[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[^+]?", SCRIPT_LINK_PAGE, 0, 1},
-    {"href[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[^+]?", SCRIPT_LINK_PAGE, 0, 1},
-    {"location.replace[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"window.navigate[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"src[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\t\\f]*[/;\\r\\n]", SCRIPT_LINK_IMAGE, 0, 1},
-    {"newimage[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"MM_openBrWindow[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"popup[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 0, 1},
-    {"MM_swapImage[ \\r\\n\\t\\f]*([^,)]+,[^,)]+,[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_PAGE, 2,
+    {"window.open[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "window", SCRIPT_LINK_PAGE, 0, 1},
+    {"location[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[^+]?", "location", SCRIPT_LINK_PAGE, 0, 1},
+    {"href[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[^+]?", "href", SCRIPT_LINK_PAGE, 0, 1},
+    {"location.replace[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "replace", SCRIPT_LINK_PAGE, 0,
      1},
-    {"[^+][ \\r\\n\\t\\f]*'[ \\r\\n\\t\\f]*http://[^']+'[ \\r\\n\\t\\f]*[^+]", SCRIPT_LINK_PAGE, 0, 1},
-    {"MM_preloadImages[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", SCRIPT_LINK_IMAGE, 0, 100},
+    {"window.navigate[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "navigate", SCRIPT_LINK_PAGE, 0,
+     1},
+    {"src[ \\r\\n\\t\\f]*=[ \\r\\n\\t\\f]*'[^']+'[ \\t\\f]*[/;\\r\\n]", "src", SCRIPT_LINK_IMAGE, 0, 1},
+    {"newimage[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "newimage", SCRIPT_LINK_PAGE, 0, 1},
+    {"MM_openBrWindow[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "MM_openBrWindow",
+     SCRIPT_LINK_PAGE, 0, 1},
+    {"popup[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "popup", SCRIPT_LINK_PAGE, 0, 1},
+    {"MM_swapImage[ \\r\\n\\t\\f]*([^,)]+,[^,)]+,[ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "MM_swapImage",
+     SCRIPT_LINK_PAGE, 2, 1},
+    {"[^+][ \\r\\n\\t\\f]*'[ \\r\\n\\t\\f]*http://[^']+'[ \\r\\n\\t\\f]*[^+]", "http://", SCRIPT_LINK_PAGE, 0, 1},
+    {"MM_preloadImages[ \\r\\n\\t\\f]*([ \\r\\n\\t\\f]*'[^']+'[ \\r\\n\\t\\f]*[,)/]", "MM_preloadImages",
+     SCRIPT_LINK_IMAGE, 0, 100},
 };
 
 const int kScriptRowCount = sizeof(kScriptRows) / sizeof(kScriptRows[0]);
@@ -101,26 +107,30 @@ bool IsCandidate(CBuf& string)
     return Patterns().bareFileName.Match(string.GetText()) >= 0;
 }
 
-void AddLink(CGrowArray<CScriptLink>& links, int offset, int kind)
+// The offsets already listed by this search, so that a string is listed once.
+typedef std::unordered_set<int> COffsetSet;
+
+void AddLink(CGrowArray<CScriptLink>& links, COffsetSet& seen, int offset, int kind)
 {
-    for (const CScriptLink& link : links)
-        if (link.offset == offset)
-            return;
-    links.Add(CScriptLink{offset, kind});
+    if (seen.insert(offset).second)
+        links.Add(CScriptLink{offset, kind});
 }
 
 // One pattern over the whole text: after each match, walks skip + take quoted strings from the
 // match's start and keeps the taken ones that name addresses.
 void ScanScriptPattern(const CBuf& text, const CRegex& pattern, char quote, const ScriptPatternRow& row,
-                       const CUrl& base, CGrowArray<CScriptLink>& links)
+                       const CUrl& base, CGrowArray<CScriptLink>& links, COffsetSet& seen)
 {
     const char* data = text.GetData();
     const int length = text.GetLength();
     int from = 0;
     while (from < length) {
-        int match = pattern.Match(data, from);
+        // Matched from a pointer rather than a start offset: the offset form measures the text
+        // up to the start on every call, which is quadratic over a script with many matches.
+        int match = pattern.Match(data + from);
         if (match < 0)
             break;
+        match += from;
         int next = match + 1; // where the next search starts when no string is taken
         int pos = match;
         for (int n = 0; n < row.skip + row.take; ++n) {
@@ -139,7 +149,7 @@ void ScanScriptPattern(const CBuf& text, const CRegex& pattern, char quote, cons
                 continue;
             CUrl url(string.GetText(), base, false);
             if (url.GetScheme() != SCHEME_UNKNOWN)
-                AddLink(links, open, row.kind);
+                AddLink(links, seen, open, row.kind);
         }
         from = next;
     }
@@ -167,9 +177,12 @@ void FindScriptLinks(const char* text, int length, const CUrl& base, CGrowArray<
         return;
     const CLinkPatterns& patterns = Patterns();
     CBuf script = TextOf(text, length);
+    COffsetSet seen;
     for (int r = 0; r < kScriptRowCount; ++r) {
-        ScanScriptPattern(script, patterns.script[2 * r], '\'', kScriptRows[r], base, links);
-        ScanScriptPattern(script, patterns.script[2 * r + 1], '"', kScriptRows[r], base, links);
+        if (script.FindNoCase(kScriptRows[r].literal) < 0)
+            continue; // most scripts hold few of the words: one search spares both patterns
+        ScanScriptPattern(script, patterns.script[2 * r], '\'', kScriptRows[r], base, links, seen);
+        ScanScriptPattern(script, patterns.script[2 * r + 1], '"', kScriptRows[r], base, links, seen);
     }
 }
 

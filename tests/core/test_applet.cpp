@@ -50,8 +50,9 @@ TEST(AppletClasses, ClassInNoPackageGivesItsDescriptorsOnly)
 
 TEST(AppletClasses, ClassInAPackageGivesDescriptorsThenPackageConstants)
 {
-    EXPECT_EQ(Names(Fixture("pkg.Main.class"), "pkg.Main.class"),
-              (Strings{"pkg.Util.class", "other/Thing.class", "pkg.Res.class", "pkg.sub.Deep.class", "pkg.Icon.class"}));
+    EXPECT_EQ(
+        Names(Fixture("pkg.Main.class"), "pkg.Main.class"),
+        (Strings{"pkg.Util.class", "other/Thing.class", "pkg.Res.class", "pkg.sub.Deep.class", "pkg.Icon.class"}));
 }
 
 TEST(AppletClasses, TheSameBytesUnderAnotherNameReportTheirOwnClass)

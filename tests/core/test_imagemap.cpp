@@ -178,7 +178,7 @@ TEST(ImageMap, BlocksAndHolesAndCase)
     CBufArray targets;
     BuildClientMapAreas(grid, 10, areas, targets);
     EXPECT_EQ(std::string(areas.GetData(), areas.GetLength()),
-              Area(0, 0, 40, 10, "A") +  // row 0 whole; row 1 breaks at the hole
+              Area(0, 0, 40, 10, "A") +      // row 0 whole; row 1 breaks at the hole
                   Area(0, 10, 10, 30, "A") + // column 0, rows 1 and 2
                   Area(10, 10, 20, 20, "B") + Area(10, 20, 20, 30, "A") + Area(20, 10, 40, 20, "A") +
                   Area(30, 20, 40, 30, "a"));
@@ -221,7 +221,8 @@ TEST(ImageMap, EmptyAndOddGrids)
         for (int r = 0; r < GetMapProbeRowCount(grid, c); ++r)
             SetMapProbeCellText(grid, c, r, "Z");
     BuildClientMapAreas(grid, 5, areas, targets);
-    EXPECT_EQ(std::string(areas.GetData(), areas.GetLength()), "keep" + Area(0, 0, 10, 5, "Z") + Area(0, 5, 5, 10, "Z"));
+    EXPECT_EQ(std::string(areas.GetData(), areas.GetLength()),
+              "keep" + Area(0, 0, 10, 5, "Z") + Area(0, 5, 5, 10, "Z"));
 }
 
 } // namespace

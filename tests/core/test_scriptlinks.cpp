@@ -41,9 +41,9 @@ std::vector<Found> Scan(const std::string& script, const CUrl& base = PageBase()
         char quote = script[link.offset];
         EXPECT_TRUE(quote == '\'' || quote == '"') << "offset " << link.offset << " in " << script;
         size_t end = script.find(quote, link.offset + 1);
-        out.push_back({script.substr(link.offset + 1, end == std::string::npos ? std::string::npos
-                                                                                 : end - link.offset - 1),
-                       link.kind});
+        out.push_back(
+            {script.substr(link.offset + 1, end == std::string::npos ? std::string::npos : end - link.offset - 1),
+             link.kind});
     }
     return out;
 }
@@ -183,12 +183,24 @@ TEST(ScriptLinks, FileNamePatterns)
         bool bare;
         bool relative;
     } cases[] = {
-        {"a.htm", true, true},       {"A.HTML", true, true},        {"x.y.gif", true, true},
-        {"dir/a.htm", false, true},  {"/dir/sub/a.jpeg", false, true}, {"a.htmlx", false, false},
-        {"a.ht", false, false},      {"a", false, false},           {".htm", false, false},
-        {"a?.htm", false, false},    {"c:\\a.htm", false, false},   {"a*.htm", false, false},
-        {"a\".htm", false, false},   {"a<b.htm", false, false},     {"a|b.htm", false, false},
-        {"a.ht_m", false, false},    {"a.htm ", false, false},      {"", false, false},
+        {"a.htm", true, true},
+        {"A.HTML", true, true},
+        {"x.y.gif", true, true},
+        {"dir/a.htm", false, true},
+        {"/dir/sub/a.jpeg", false, true},
+        {"a.htmlx", false, false},
+        {"a.ht", false, false},
+        {"a", false, false},
+        {".htm", false, false},
+        {"a?.htm", false, false},
+        {"c:\\a.htm", false, false},
+        {"a*.htm", false, false},
+        {"a\".htm", false, false},
+        {"a<b.htm", false, false},
+        {"a|b.htm", false, false},
+        {"a.ht_m", false, false},
+        {"a.htm ", false, false},
+        {"", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsBareFileName(c.text), c.bare) << c.text;

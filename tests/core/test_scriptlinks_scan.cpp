@@ -48,8 +48,8 @@ TEST(ScriptLinksInPages, EveryPreloadedImageGetsItsOwnMarker)
 {
     const std::string page = "<script>MM_preloadImages('a/1.gif','a/2.gif');</script>";
     auto r = scantest::RunScan(page, scantest::Base(kBase), true, false, scantest::SiteAnswer);
-    EXPECT_EQ(r.page, "<script>MM_preloadImages('local/dir/a/1.gif'/*wqa=" + D + "a/1.gif*/,'local/dir/a/2.gif'/*wqa=" +
-                          D + "a/2.gif*/);</script>");
+    EXPECT_EQ(r.page, "<script>MM_preloadImages('local/dir/a/1.gif'/*wqa=" + D +
+                          "a/1.gif*/,'local/dir/a/2.gif'/*wqa=" + D + "a/2.gif*/);</script>");
     // Re-linked, each string's own marker gives its address back, and the page stays as it is.
     auto twice = scantest::RunScan(r.page, scantest::Base(kBase), false, true, scantest::SiteAnswer);
     EXPECT_EQ(twice.links, (std::vector<Found>{{2, D + "a/1.gif"}, {2, D + "a/2.gif"}}));
