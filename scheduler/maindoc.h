@@ -10,6 +10,7 @@
 #include "scheduler/dynarray.h"
 #include "scheduler/dynstring.h"
 #include "scheduler/scheduleitem.h"
+#include "scheduler/textlist.h"
 #include "scheduler/timevalue.h"
 
 class CArchive;
@@ -58,6 +59,23 @@ public:
     }
     // A save failed (the file on disk is untouched).
     virtual void ReportSaveFailure(const CStrRef& path) { (void)path; }
+    // The item index of the schedule list's first selected row, or -1.
+    virtual int GetSelectedItem() { return -1; }
+    // The "Project Schedule" sheet, modal, on the item's values (leftOut: the edited item's
+    // index, -1 when adding); writes the pages back into the item on OK and returns true.
+    virtual bool ShowScheduleSheet(CScheduleItem& item, int leftOut)
+    {
+        (void)item;
+        (void)leftOut;
+        return false;
+    }
+    // The preferences dialog; writes both values back on OK and returns true.
+    virtual bool ShowPreferences(int32_t& conflictMode, uint32_t& waitMinutes)
+    {
+        (void)conflictMode;
+        (void)waitMinutes;
+        return false;
+    }
 };
 
 class CMainDoc
@@ -115,7 +133,21 @@ public:
     // Runs under way (their threads have not yet reported), those of removed items included.
     uint32_t GetLiveRunCount() const { return m_liveRuns.GetCount(); }
 
-    // ---- Commands ----
+    // ---- Commands (menu, tool bar and list context menu) ----
+    // True when the selected item names an item (Edit, Delete and Run Now).
+    bool OnUpdateNeedSelection() const;
+    // Add Project: a preset item through the sheet; appended on OK. Saved on OK and Cancel.
+    void OnAddProject();
+    // Edit Project: the selected item through the sheet; its settings (never its run state)
+    // written back on OK and its next run recomputed. Saved on OK and Cancel.
+    void OnEditProject();
+    void OnDeleteProject() { DeleteItem(static_cast<uint32_t>(SelectedItem())); }
+    void OnRunNow() { RunNow(static_cast<uint32_t>(SelectedItem())); }
+    // Preferences: the conflict mode and wait minutes through the dialog. Saved either way.
+    void OnPreferences();
+    // The titles of every item but the left-out one (-1: none), in item order, for the
+    // sheet's list of projects to follow.
+    void FillOtherProjects(CTextList& titles, int leftOut) const;
     // Delete Project: removes the item and re-points its followers; then redraws and saves.
     void DeleteItem(uint32_t index);
     // Run Now: runs the item, asking whether to run anyway when the conflict rule holds it back.
@@ -138,6 +170,7 @@ private:
     void AfterLoad(CTimeValue now, uint32_t alreadyShown);
     bool StartRunThread(uint32_t index);
     void DropLiveRun(uint32_t slot);
+    int SelectedItem() const { return m_host ? m_host->GetSelectedItem() : -1; }
     void Redraw();
     void SaveOrReport();
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "scheduler/maindoc.h"
@@ -43,7 +45,40 @@ class Host : public CMainDocHost
 {
 public:
     void RedrawList() override { ++redraws; }
+    int GetSelectedItem() override { return selected; }
+    bool ShowScheduleSheet(CScheduleItem& item, int leftOut) override
+    {
+        shown.push_back(item);
+        leftOuts.push_back(leftOut);
+        if (duringSheet)
+            duringSheet();
+        if (!ok)
+            return false;
+        item.m_projectPath = "/edited/project.kvd";
+        item.m_kind = SCHEDULE_HOURLY;
+        item.m_delayOrMinute = 30;
+        // The sheet has no run state: whatever it leaves there must not come back.
+        item.m_running = 0;
+        item.m_slot = 99;
+        item.m_lastResult = "from the sheet";
+        return true;
+    }
+    bool ShowPreferences(int32_t& mode, uint32_t& minutes) override
+    {
+        ++preferencesShown;
+        if (!ok)
+            return false;
+        mode = CONFLICT_LAUNCH;
+        minutes = 25;
+        return true;
+    }
     int redraws = 0;
+    int selected = -1;
+    bool ok = true;
+    std::vector<CScheduleItem> shown;
+    std::vector<int> leftOuts;
+    std::function<void()> duringSheet;
+    int preferencesShown = 0;
 };
 
 const int32_t kNow = 1715315400; // 2024-05-10 04:30:00 UTC
@@ -319,6 +354,103 @@ TEST_F(MainDoc, FinishedRunOfAnUnknownSlotOnlyDropsItsKey)
     EXPECT_EQ(S(doc.m_items[i].m_lastResult), "Copied 3 files");
     EXPECT_EQ(doc.m_items[i].m_retriesDone, 0u);
     EXPECT_TRUE(RegReadPathString(HKEY_LOCAL_MACHINE, Concat(own, CStrRef("Result"))).IsEmpty());
+}
+
+TEST_F(MainDoc, AddPresetsTheSheetAndAppendsOnOk)
+{
+    quarntest::TempDir dir;
+    const std::string path = dir.File("schedule.ini");
+    doc.SetPathName(V(path));
+    const int32_t before = CTimeValue::GetCurrentTime().GetTime();
+    doc.OnAddProject();
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].m_kind, SCHEDULE_AT_STARTUP) << "nothing to follow yet";
+    EXPECT_EQ(host.leftOuts[0], -1);
+    EXPECT_GE(host.shown[0].m_time, before);
+    ASSERT_EQ(doc.m_items.GetCount(), 1u);
+    EXPECT_EQ(S(doc.m_items[0].m_projectPath), "/edited/project.kvd");
+    EXPECT_GT(doc.m_items[0].m_nextRun, before); // hourly at minute 30, from now
+    EXPECT_EQ(doc.m_items[0].m_slot, 0u);
+    doc.OnAddProject();
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[1].m_kind, SCHEDULE_AFTER_PROJECT);
+    EXPECT_EQ(host.shown[1].m_followedItem, 0u) << "follows the last item";
+    ASSERT_EQ(doc.m_items.GetCount(), 2u);
+    // Cancel adds nothing and still writes the file, unchanged.
+    const std::string saved = quarntest::ReadFile(path);
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    host.ok = false;
+    doc.OnAddProject();
+    EXPECT_EQ(doc.m_items.GetCount(), 2u);
+    EXPECT_EQ(quarntest::ReadFile(path), saved);
+}
+
+TEST_F(MainDoc, EditWritesBackSettingsButNeverRunState)
+{
+    quarntest::TempDir dir;
+    const std::string path = dir.File("schedule.ini");
+    doc.SetPathName(V(path));
+    Add(SCHEDULE_DAILY, 0, "/p/one.kvd");
+    const uint32_t i = Add(SCHEDULE_DAILY, 0, "/p/two.kvd");
+    doc.OnEditProject(); // no selection: nothing, not even a save
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_TRUE(quarntest::ReadFile(path).empty());
+    EXPECT_FALSE(doc.OnUpdateNeedSelection());
+    host.selected = 5;
+    EXPECT_FALSE(doc.OnUpdateNeedSelection());
+    host.selected = static_cast<int>(i);
+    EXPECT_TRUE(doc.OnUpdateNeedSelection());
+    doc.AssignSlot(i, CTimeValue(kNow));
+    // The run ends while the sheet is open.
+    host.duringSheet = [&] { doc.FinishRun(i, CTimeValue(kNow + 10), CStrRef("finished meanwhile"), 0); };
+    doc.OnEditProject();
+    ASSERT_EQ(host.leftOuts.size(), 1u);
+    EXPECT_EQ(host.leftOuts[0], 1);
+    const CScheduleItem& item = doc.m_items[i];
+    EXPECT_EQ(S(item.m_projectPath), "/edited/project.kvd");
+    EXPECT_EQ(item.m_kind, SCHEDULE_HOURLY);
+    EXPECT_EQ(S(item.m_lastResult), "finished meanwhile");
+    EXPECT_EQ(item.m_lastRun, kNow);
+    EXPECT_FALSE(item.m_running);
+    EXPECT_EQ(item.m_slot, 1u);
+    EXPECT_GT(item.m_nextRun, kNow);
+    EXPECT_FALSE(quarntest::ReadFile(path).empty());
+}
+
+TEST_F(MainDoc, PreferencesAreSavedOnOkAndCancel)
+{
+    quarntest::TempDir dir;
+    const std::string path = dir.File("schedule.ini");
+    doc.SetPathName(V(path));
+    host.ok = false;
+    doc.OnPreferences();
+    EXPECT_EQ(doc.m_conflictMode, CONFLICT_WAIT);
+    EXPECT_EQ(quarntest::ReadFile(path).size(), 16u);
+    host.ok = true;
+    doc.OnPreferences();
+    EXPECT_EQ(doc.m_conflictMode, CONFLICT_LAUNCH);
+    EXPECT_EQ(doc.m_waitMinutes, 25u);
+    CMainDoc reread;
+    reread.SetPathName(V(path));
+    ASSERT_TRUE(reread.Load(CTimeValue(kNow)));
+    EXPECT_EQ(reread.m_waitMinutes, 25u);
+    EXPECT_EQ(reread.m_conflictMode, CONFLICT_LAUNCH);
+}
+
+TEST_F(MainDoc, OtherProjectsLeaveOutTheEditedItem)
+{
+    Add(SCHEDULE_DAILY, 0, "/p/alpha.kvd");
+    Add(SCHEDULE_DAILY, 0, "/p/beta.v2.kvd");
+    Add(SCHEDULE_DAILY, 0, "/p/gamma");
+    CTextList titles;
+    doc.FillOtherProjects(titles, 1);
+    ASSERT_EQ(titles.GetCount(), 2u);
+    EXPECT_EQ(S(titles.GetAt(0)), "alpha");
+    EXPECT_EQ(S(titles.GetAt(1)), "gamma");
+    doc.FillOtherProjects(titles, -1);
+    ASSERT_EQ(titles.GetCount(), 3u);
+    EXPECT_EQ(S(titles.GetAt(1)), "beta.v2");
 }
 
 TEST_F(MainDoc, ProcessWidePointerFollowsTheDocument)
