@@ -39,6 +39,17 @@ inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 1000
     return done();
 }
 
+// Stops every connection and puts the manager's run flags and proxy fields back as constructed.
+inline void ResetManager()
+{
+    theConnectionManager.Reset();
+    theConnectionManager.m_useProxy = 0;
+    theConnectionManager.m_proxyServer = "";
+    theConnectionManager.m_proxyPort = 80;
+    theConnectionManager.m_proxyAccount = "";
+    theConnectionManager.m_proxyPassword = "";
+}
+
 // What a connection held when its WM_CONN_DONE was handled.
 struct DoneRecord {
     CConnection* conn = nullptr;

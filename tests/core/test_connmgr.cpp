@@ -26,10 +26,7 @@ protected:
     void TearDown() override
     {
         rec.onMessage = nullptr;
-        theConnectionManager.Reset();
-        theConnectionManager.m_useProxy = 0;
-        theConnectionManager.m_proxyServer = "";
-        theConnectionManager.m_proxyPort = 80;
+        ResetManager();
         // Every worker ends and deletes its connection; messages still queued are handled here.
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
     }

@@ -28,13 +28,8 @@ protected:
     void SetUp() override { theConnectionManager.Reset(); }
     void TearDown() override
     {
-        theConnectionManager.Reset();
-        theConnectionManager.m_useProxy = 0;
-        theConnectionManager.m_proxyServer = "";
-        theConnectionManager.m_proxyPort = 80;
-        theConnectionManager.m_proxyAccount = "";
-        theConnectionManager.m_proxyPassword = "";
-        EXPECT_TRUE(WaitForWorkerThreads(5000));
+        ResetManager();
+        EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
     }
 
     // One request against a server answering with the script; the request bytes it read.

@@ -67,12 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        theConnectionManager.Reset();
-        theConnectionManager.m_useProxy = 0;
-        theConnectionManager.m_proxyServer = "";
-        theConnectionManager.m_proxyPort = 80;
-        theConnectionManager.m_proxyAccount = "";
-        theConnectionManager.m_proxyPassword = "";
+        ResetManager();
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
     }
 
