@@ -76,6 +76,7 @@ void CQuarnDoc::DeleteContents()
     m_linkPairs.Free();
     m_changedPages.Free();
     m_rescanPages.Free();
+    m_cookieJar.Free();
     // The statuses of a run index records of the database just emptied.
     m_sessionStatus.Free();
     m_selection.Free();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/buf.h"
+#include "core/cookie.h"
 #include "core/dwordset.h"
 #include "core/growarray.h"
 #include "core/pairmap.h"
@@ -181,6 +182,7 @@ public:
     BYTE m_selectionPagesOnly = 0;
 
     CGrowArray<CBufArray, GROW_CONSTRUCTED> m_probeGrid;
+    CCookieJar m_cookieJar; // cookies of the run; never saved
 
     CBuf m_firstResponseAddr;
     CBuf m_firstResponseText;

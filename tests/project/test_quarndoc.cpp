@@ -87,6 +87,7 @@ TEST(QuarnDoc, DeleteContentsEmptiesEverythingANewProjectMustNotInherit)
     d.doc.m_linkPairs.Find(CPair{1, 2}, true);
     d.doc.m_keywordList.Compile("car");
     d.doc.m_sessionStatus.Add(404);
+    d.doc.m_cookieJar.SetCount(1);
     d.doc.m_folderSize = 1ULL << 33;
     d.doc.m_requestCount = d.doc.m_successCount = d.doc.m_newFileCount = 5;
     d.doc.m_restartWhenDone = d.doc.m_startPending = d.doc.m_updateVariant = 1;
@@ -110,6 +111,7 @@ TEST(QuarnDoc, DeleteContentsEmptiesEverythingANewProjectMustNotInherit)
     EXPECT_EQ(0, d.doc.m_linkPairs.GetCount());
     EXPECT_EQ(0, d.doc.m_keywordList.GetCount());
     EXPECT_EQ(0, d.doc.m_sessionStatus.GetCount());
+    EXPECT_EQ(0, d.doc.m_cookieJar.GetCount());
     EXPECT_EQ(0u, d.doc.GetSessionStatus(0));
     EXPECT_EQ(0u, d.doc.m_folderSize);
     EXPECT_EQ(0u, d.doc.m_requestCount + d.doc.m_successCount + d.doc.m_newFileCount);
