@@ -24,7 +24,8 @@ struct CScriptLink {
 };
 
 // Runs the script patterns, in their fixed order, over length bytes of text (they need not be
-// NUL-terminated) and appends what they find to links, in the order found. A string counts when
+// NUL-terminated; the patterns, like every CRegex, match no further than a NUL byte inside them)
+// and appends what they find to links, in the order found. A string counts when
 // it holds a '/' or is a bare file name, and resolves against base to an address of a known
 // scheme. A string that two patterns both find is listed once, at its first finding: reporting
 // one position twice would make a rewriting scan read its own replacement back as an address.
