@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "core/connection.h"
+#include "core/connmgr.h"
 #include "core/ftp.h"
 #include "core/url.h"
 #include "platform/socket.h"
 #include "tests/support/ftpservers.h"
+#include "tests/support/squidserver.h"
 #include "tests/support/testenv.h"
 
 namespace
@@ -39,10 +41,10 @@ CUrl FtpUrl(const std::string& text)
 }
 
 std::unique_ptr<CConnection> MakeConnection(const std::string& url, const char* account = "",
-                                            const char* password = "")
+                                            const char* password = "", CConnectionManager* manager = nullptr)
 {
     return std::make_unique<CConnection>(FtpUrl(url), 0, 0, 0, 0, false, "", "", CTime(0), 0, 0, account, password,
-                                         0, 0, CTime(0), CTime(0), false, "", CBuf(), nullptr);
+                                         0, 0, CTime(0), CTime(0), false, "", CBuf(), manager);
 }
 
 // Wakes the connection's sockets after a while, so that a broken dialogue fails the test
@@ -444,12 +446,13 @@ protected:
 
     // Fetches the address and checks the transfer's outcome; returns the body.
     std::string Fetch(const std::string& url, WORD status, const char* account = "", const char* password = "",
-                      std::string* contentType = nullptr)
+                      std::string* contentType = nullptr, CConnectionManager* proxy = nullptr)
     {
-        auto conn = MakeConnection(url, account, password);
+        auto conn = MakeConnection(url, account, password, proxy);
         const bool ok = RunSteps(*conn);
         EXPECT_EQ(ok, status < 300) << url;
-        EXPECT_EQ(conn->m_status, status) << url << " reply " << Str(conn->m_ftpReply);
+        EXPECT_EQ(conn->m_status, status) << url << " reply " << Str(conn->m_ftpReply) << " header "
+                                          << Str(conn->m_header) << " received " << conn->m_received;
         if (contentType)
             *contentType = Str(conn->m_contentType);
         return Str(conn->m_body);
@@ -501,6 +504,28 @@ TEST_F(FtpRealServerTest, PyftpdlibWithAUser)
     EXPECT_EQ(Fetch(base + "/binary.dat", RS_CONNECT_FAILED, "tester", "wrong"), "");
     // Anonymous with its e-mail password.
     EXPECT_EQ(Fetch(base + "/folder/listed-one.txt", 200), "one");
+}
+
+TEST_F(FtpRealServerTest, ThroughSquidTheAddressGoesOverHttp)
+{
+    quarntest::VsftpdServer ftp;
+    ASSERT_TRUE(ftp.Start(m_root, "Proxied.\n")) << ftp.Log();
+    quarntest::SquidServer squid;
+    ASSERT_TRUE(squid.Start(FTP_ANONYMOUS_PASSWORD)) << squid.Log();
+    CConnectionManager manager;
+    manager.m_useProxy = 1;
+    manager.m_proxyServer = "127.0.0.1";
+    manager.m_proxyPort = squid.Port();
+    const std::string base = ftp.LoginUrl();
+    std::string type;
+
+    EXPECT_TRUE(Fetch(base + "/binary.dat", 200, "", "", &type, &manager) == AllBytes(700000));
+    EXPECT_EQ(Fetch(base + "/dir%20with%20blank/file%20one.txt", 200, "", "", &type, &manager), "blank\r\nlines\n");
+    // The proxy lists a folder as a page of its own.
+    const std::string listing = Fetch(base + "/folder/", 200, "", "", &type, &manager);
+    EXPECT_EQ(type, "text/html");
+    EXPECT_NE(listing.find("listed-one.txt"), std::string::npos) << listing;
+    Fetch(base + "/missing.txt", 404, "", "", &type, &manager);
 }
 
 } // namespace

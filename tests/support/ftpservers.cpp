@@ -4,53 +4,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "tests/support/testenv.h"
 
 namespace quarntest {
 
-namespace {
-
-std::string MakeWorkDir(const char* prefix)
-{
-    std::string templ = std::string("/tmp/") + prefix + "-XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
-}
-
-// Starts the server on a free port, trying again when the port was taken in between.
-template <class MakeArgs> bool StartOnFreePort(ServerProcess& process, int& port, const std::string& log, MakeArgs args)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port = FreePort();
-        std::vector<std::string> argv;
-        if (port == 0 || !args(port, argv) || !process.Start(argv, log))
-            return false;
-        if (WaitForPort(port, 5000))
-            return true;
-        process.Stop();
-    }
-    return false;
-}
-
-} // namespace
-
-FtpServerBase::FtpServerBase(const char* prefix) : m_work(MakeWorkDir(prefix)) {}
-
-FtpServerBase::~FtpServerBase()
-{
-    m_process.Stop();
-    if (!m_work.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_work, ec);
-    }
-}
-
 std::string FtpServerBase::BaseUrl() const
 {
-    return "ftp://127.0.0.1:" + std::to_string(m_port) + m_prefix;
+    return LoginUrl() + m_prefix;
+}
+
+std::string FtpServerBase::LoginUrl() const
+{
+    return "ftp://127.0.0.1:" + std::to_string(m_port);
 }
 
 std::string FtpServerBase::Log() const
@@ -67,7 +33,7 @@ bool VsftpdServer::Start(const std::string& rootDir, const std::string& greeting
     m_prefix = rootDir;
     if (!WriteFile(m_work + "/banner", greeting) || mkdir((m_work + "/empty").c_str(), 0755) != 0)
         return false;
-    return StartOnFreePort(m_process, m_port, m_work + "/run.log", [&](int port, std::vector<std::string>& argv) {
+    return StartOnFreePort(5000, [&](int port, std::vector<std::string>& argv) {
         const std::string conf = m_work + "/vsftpd.conf";
         argv = {vsftpd, conf};
         return WriteFile(conf, Substitute(templ, {{"PORT", std::to_string(port)}, {"ROOT", rootDir}, {"WORK", m_work}}));
@@ -81,7 +47,7 @@ bool PyFtpServer::Start(const std::string& rootDir, const std::string& user, con
     const std::string script = FixturePath("support/pyftpserver.py");
     if (python.empty() || m_work.empty() || access(script.c_str(), R_OK) != 0)
         return false;
-    return StartOnFreePort(m_process, m_port, m_work + "/run.log", [&](int port, std::vector<std::string>& argv) {
+    return StartOnFreePort(5000, [&](int port, std::vector<std::string>& argv) {
         argv = {python, script, std::to_string(port), rootDir, user, password};
         return true;
     });

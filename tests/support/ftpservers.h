@@ -4,26 +4,22 @@
 
 #include <string>
 
-#include "tests/support/servers.h"
+#include "tests/support/workdirserver.h"
 
 namespace quarntest {
 
-// What both servers share: a work folder of their own, removed at the end, and the process.
-class FtpServerBase {
+// What both FTP servers share: the addresses of their files and their logs.
+class FtpServerBase : public WorkDirServer {
 public:
-    explicit FtpServerBase(const char* prefix);
-    ~FtpServerBase();
-    FtpServerBase(const FtpServerBase&) = delete;
-    FtpServerBase& operator=(const FtpServerBase&) = delete;
-    int Port() const { return m_port; }
+    explicit FtpServerBase(const char* prefix) : WorkDirServer(prefix) {}
     std::string BaseUrl() const; // ftp://127.0.0.1:PORT and the folder's path on the server
-    std::string Log() const;     // what the server wrote, for failure messages
+    // ftp://127.0.0.1:PORT alone: paths below it name files in the login folder, which is the
+    // served folder, as a proxy that walks each path's folders from there (RFC 1738) reads them.
+    std::string LoginUrl() const;
+    std::string Log() const; // what the server wrote, for failure messages
 
 protected:
-    std::string m_work;
     std::string m_prefix; // what is before the served folder's paths on the server
-    int m_port = 0;
-    ServerProcess m_process;
 };
 
 // vsftpd serving a folder to anonymous users (tests/support/vsftpd.conf.in), in the foreground,

@@ -1,0 +1,41 @@
+// A server process of the network tests with a work folder of its own (configuration, logs),
+// made under /tmp and removed with everything in it when the server goes.
+#pragma once
+
+#include <string>
+
+#include "tests/support/servers.h"
+
+namespace quarntest {
+
+class WorkDirServer {
+public:
+    explicit WorkDirServer(const char* prefix);
+    ~WorkDirServer();
+    WorkDirServer(const WorkDirServer&) = delete;
+    WorkDirServer& operator=(const WorkDirServer&) = delete;
+    int Port() const { return m_port; }
+
+protected:
+    // Runs argv on a free port (makeArgs fills argv for that port; false gives up), trying again
+    // when the port was taken in between; true once the port accepts connections.
+    template <class MakeArgs> bool StartOnFreePort(int waitMs, MakeArgs makeArgs)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_port = FreePort();
+            std::vector<std::string> argv;
+            if (m_port == 0 || !makeArgs(m_port, argv) || !m_process.Start(argv, m_work + "/run.log"))
+                return false;
+            if (WaitForPort(m_port, waitMs))
+                return true;
+            m_process.Stop();
+        }
+        return false;
+    }
+
+    std::string m_work;
+    int m_port = 0;
+    ServerProcess m_process;
+};
+
+} // namespace quarntest
