@@ -35,8 +35,12 @@ void ScheduledRunThread(RunJob* raw)
     std::unique_ptr<RunJob> job(raw);
     CDynArray<CDynString> arguments;
     int how = RUN_END_NOT_STARTED;
-    if (job->item.BuildArguments(arguments))
-        how = RunProgramAndWait(job->program, arguments, job->environment, SHOW_MINIMIZED);
+    try {
+        if (job->item.BuildArguments(arguments))
+            how = RunProgramAndWait(job->program, arguments, job->environment, SHOW_MINIMIZED);
+    } catch (const std::bad_alloc&) {
+        how = RUN_END_NOT_STARTED; // the end is still reported, or the item would stay running
+    }
     // Sent, not posted: the item is finished before this copy goes.
     SendMessage(job->window, WM_RUN_FINISHED, job->item.m_slot, how);
 }
