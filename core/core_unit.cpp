@@ -1,2 +1,0 @@
-// placeholder so the library is never empty
-namespace quarn_core_unit {}
