@@ -496,7 +496,7 @@ bool CQuarnDoc::OnOpenDocument(const char* path)
     }
     file.Abort();
     if (outcome != LOAD_OK)
-        return false; // the project is new and untitled: nothing will be saved over the file
+        return true; // the project is new and untitled: nothing will be saved over the file
     bool converted = m_modified;
     SetPathName(path);
     m_modified = converted;

@@ -43,9 +43,10 @@ public:
     void DeleteContents();
     // A new untitled project; false while running.
     bool OnNewDocument();
-    // Opens the project file; false while running, when the file cannot be opened, and when it
-    // is rejected (a new untitled project then replaces the content, and the path is not kept, so
-    // no later save writes over the file).
+    // Opens the project file. False while running and when the file cannot be opened (the
+    // project stays as it was). True otherwise; when the file was rejected (message 7039) or its
+    // loading cancelled, the project is a new untitled one (GetPathName() empty) and the path is
+    // not kept, so that no later save or autosave writes over the file.
     bool OnOpenDocument(const char* path);
     // Writes the project file atomically with mode 0600; on success the status bar shows 7067.
     bool OnSaveDocument(const char* path);
