@@ -19,14 +19,13 @@
 #include "core/ftp.h"
 #include "core/url.h"
 #include "platform/socket.h"
+#include "tests/core/fakeftp.h"
 #include "tests/support/ftpservers.h"
 #include "tests/support/squidserver.h"
 #include "tests/support/testenv.h"
 
 namespace
 {
-
-const std::uint32_t kLoopback = MakeIPv4(127, 0, 0, 1);
 
 std::string Str(const CBuf& buf)
 {
@@ -91,122 +90,6 @@ bool RunSteps(CConnection& conn, int watchdogMs = 20000)
     EXPECT_FALSE(dog.Finish()) << "the dialogue hung";
     return ok;
 }
-
-// A scripted FTP server for what real servers will not do on demand. It records every byte of
-// every command it receives.
-class FakeFtpServer
-{
-public:
-    std::vector<std::string> greeting = {"220 fake ready\r\n"};
-    std::map<std::string, std::string> replies; // by verb; "@P1@,@P2@" in PASV's is the data port
-    std::string retrData = "file data";
-    std::string listData = "-rw-r--r-- 1 0 0 9 Jan 1 00:00 a.txt\r\n";
-    bool closeAfterGreeting = false;
-
-    ~FakeFtpServer()
-    {
-        m_wake.Wake();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    bool Start()
-    {
-        m_listen.SetWakeEvent(&m_wake);
-        std::uint16_t port = 0;
-        if (!m_listen.Listen(kLoopback, 0) || !m_listen.GetLocalAddress(nullptr, &port))
-            return false;
-        m_port = port;
-        m_thread = std::thread([this] { Run(); });
-        return true;
-    }
-    std::string Url(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(m_port) + path; }
-    // Waits for the session's end (the client closed); then the record is complete.
-    std::string Commands()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_commands;
-    }
-    bool CommandBeforeGreetingEnded() const { return m_early; }
-
-private:
-    void Send(CSocket& s, const std::string& text) { s.SendAll(text.data(), text.size(), 5000); }
-
-    std::string Reply(const std::string& verb, const char* fallback)
-    {
-        auto it = replies.find(verb);
-        return it == replies.end() ? std::string(fallback) : it->second;
-    }
-
-    void Run()
-    {
-        CSocket ctrl;
-        if (m_listen.Accept(ctrl, 10000) != 0)
-            return;
-        for (size_t i = 0; i < greeting.size(); ++i) {
-            Send(ctrl, greeting[i]);
-            if (i + 1 < greeting.size()) {
-                // Nothing may arrive before the greeting is complete.
-                char c;
-                if (ctrl.Receive(&c, 1, 150) > 0) {
-                    m_early = true;
-                    m_commands += c;
-                }
-            }
-        }
-        if (closeAfterGreeting)
-            return;
-        CSocket dataListen;
-        dataListen.SetWakeEvent(&m_wake);
-        std::string pending;
-        for (int lines = 0; lines < 50;) {
-            size_t end = pending.find('\n');
-            if (end == std::string::npos) {
-                char buf[512];
-                long n = ctrl.Receive(buf, sizeof buf, 10000);
-                if (n <= 0)
-                    return;
-                pending.append(buf, static_cast<size_t>(n));
-                m_commands.append(buf, static_cast<size_t>(n));
-                continue;
-            }
-            ++lines;
-            const std::string line = pending.substr(0, end + 1);
-            pending.erase(0, end + 1);
-            const std::string verb = line.substr(0, line.find_first_of(" \r\n"));
-            if (verb == "PASV") {
-                std::uint16_t port = 0;
-                dataListen.Close();
-                dataListen.Listen(kLoopback, 0);
-                dataListen.GetLocalAddress(nullptr, &port);
-                Send(ctrl, quarntest::Substitute(Reply(verb, "227 Entering Passive Mode (10,0,0,5,@P1@,@P2@)\r\n"),
-                                                 {{"P1", std::to_string(port / 256)},
-                                                  {"P2", std::to_string(port % 256)}}));
-            } else if (verb == "RETR" || verb == "LIST") {
-                const std::string reply = Reply(verb, "150 here it comes\r\n");
-                Send(ctrl, reply);
-                if (reply[0] == '1') {
-                    CSocket data;
-                    if (dataListen.Accept(data, 5000) == 0) {
-                        Send(data, verb == "RETR" ? retrData : listData);
-                        data.Close();
-                    }
-                    Send(ctrl, "226 done\r\n");
-                }
-            } else {
-                Send(ctrl, Reply(verb, "200 ok\r\n"));
-            }
-        }
-    }
-
-    CWakeEvent m_wake;
-    CSocket m_listen;
-    int m_port = 0;
-    std::thread m_thread;
-    std::string m_commands;
-    bool m_early = false;
-};
 
 const std::string kLogin = std::string("USER anonymous\r\nPASS ") + FTP_ANONYMOUS_PASSWORD + "\r\nTYPE I\r\nPASV\r\n";
 
@@ -292,7 +175,7 @@ TEST(FtpPartsTest, PasvPortComesFromTheFifthAndSixthNumbers)
 
 TEST(FtpScriptedTest, SplitMultiLineGreetingIsReadWholeBeforeUser)
 {
-    FakeFtpServer server;
+    quarntest::FakeFtpServer server;
     server.greeting = {"220-Welcome\r\n220-second", " line\r\n220 rea", "dy\r\n"};
     server.retrData = std::string("bin\0\r\n\xff data", 12);
     ASSERT_TRUE(server.Start());
@@ -311,7 +194,7 @@ TEST(FtpScriptedTest, SplitMultiLineGreetingIsReadWholeBeforeUser)
 
 TEST(FtpScriptedTest, FolderAnswered550IsListedWithCrLf)
 {
-    FakeFtpServer server;
+    quarntest::FakeFtpServer server;
     server.replies["RETR"] = "550 Not a plain file.\r\n";
     ASSERT_TRUE(server.Start());
     auto conn = MakeConnection(server.Url("/folder/"));
@@ -345,7 +228,7 @@ TEST(FtpScriptedTest, ReplyOf400OrMoreEndsTheDialogue)
                                                                 FTP_ANONYMOUS_PASSWORD + "\r\nTYPE I\r\n"},
     };
     for (const RefusalCase& c : cases) {
-        FakeFtpServer server;
+        quarntest::FakeFtpServer server;
         server.replies = c.replies;
         ASSERT_TRUE(server.Start());
         auto conn = MakeConnection(server.Url("/f.txt"));
@@ -359,7 +242,7 @@ TEST(FtpScriptedTest, ReplyOf400OrMoreEndsTheDialogue)
 
 TEST(FtpScriptedTest, CloseAfterTheGreetingIsNoSuccess)
 {
-    FakeFtpServer server;
+    quarntest::FakeFtpServer server;
     server.closeAfterGreeting = true;
     ASSERT_TRUE(server.Start());
     auto conn = MakeConnection(server.Url("/f.txt"));
@@ -370,7 +253,7 @@ TEST(FtpScriptedTest, CloseAfterTheGreetingIsNoSuccess)
 
 TEST(FtpScriptedTest, PathWithALineBreakSendsNothing)
 {
-    FakeFtpServer server;
+    quarntest::FakeFtpServer server;
     ASSERT_TRUE(server.Start());
     auto conn = MakeConnection(server.Url("/a%0D%0ADELE%20b"));
     EXPECT_FALSE(RunSteps(*conn));
@@ -381,14 +264,14 @@ TEST(FtpScriptedTest, PathWithALineBreakSendsNothing)
 
 TEST(FtpScriptedTest, AccountIsSentInPlaceOfAnonymous)
 {
-    FakeFtpServer server;
+    quarntest::FakeFtpServer server;
     ASSERT_TRUE(server.Start());
     auto conn = MakeConnection(server.Url("/f.txt"), "bob", "s3cret");
     EXPECT_TRUE(RunSteps(*conn));
     conn.reset();
     EXPECT_EQ(server.Commands(), "USER bob\r\nPASS s3cret\r\nTYPE I\r\nPASV\r\nRETR /f.txt\r\n");
 
-    FakeFtpServer second;
+    quarntest::FakeFtpServer second;
     ASSERT_TRUE(second.Start());
     auto bad = MakeConnection(second.Url("/f.txt"), "bob", "pw\r\nDELE x");
     EXPECT_FALSE(RunSteps(*bad));
@@ -400,7 +283,7 @@ TEST(FtpScriptedTest, AccountIsSentInPlaceOfAnonymous)
 TEST(FtpScriptedTest, StopWhileWaitingForAReplyRecordsTheStop)
 {
     for (bool timedOut : {false, true}) {
-        FakeFtpServer server;
+        quarntest::FakeFtpServer server;
         server.replies["USER"] = ""; // never answered
         ASSERT_TRUE(server.Start());
         auto conn = MakeConnection(server.Url("/f.txt"));

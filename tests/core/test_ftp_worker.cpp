@@ -1,0 +1,154 @@
+// ctest-label: thread
+// FTP addresses run through the connection manager on worker threads, reporting to a recording
+// owner window: the states and the server's address in order, a large file spilled to a
+// temporary file, and a dialogue cut short by a stop or the time-out sweep.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "core/connection.h"
+#include "core/connmgr.h"
+#include "tests/core/connharness.h"
+#include "tests/core/fakeftp.h"
+#include "tests/support/ftpservers.h"
+#include "tests/support/testenv.h"
+
+namespace
+{
+
+using quarntest::DoneRecord;
+using quarntest::Event;
+using quarntest::Recorder;
+using quarntest::Request;
+
+class FtpWorkerTest : public testing::Test
+{
+protected:
+    void SetUp() override { quarntest::ResetManager(); }
+    void TearDown() override
+    {
+        theConnectionManager.StopAll();
+        rec.WaitDone(rec.done.size(), 5000);
+        quarntest::ResetManager();
+    }
+
+    // Starts the request and pumps until its dialogue has begun (state REQUESTING seen).
+    CConnection* StartUntilRequesting(Request r)
+    {
+        r.owner = rec.hwnd();
+        EXPECT_TRUE(quarntest::StartRequest(r));
+        CConnection* conn = nullptr;
+        quarntest::RunLoopUntil([&] {
+            for (const Event& e : rec.events)
+                if (e.msg == WM_CONN_STATE && e.lParam == CONN_REQUESTING)
+                    conn = e.conn;
+            return conn != nullptr;
+        });
+        return conn;
+    }
+
+    Recorder rec;
+};
+
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + i / 1000) & 0xFF);
+    return s;
+}
+
+TEST_F(FtpWorkerTest, LargeFileSpillsAndTheStatesArriveInOrder)
+{
+    quarntest::TempDir tmp;
+    const std::string root = tmp.File("root");
+    std::filesystem::create_directories(root);
+    ASSERT_TRUE(quarntest::WriteFile(root + "/big.bin", Pattern(300000)));
+    quarntest::VsftpdServer server;
+    ASSERT_TRUE(server.Start(root, "Worker test.\nSecond line.\n")) << server.Log();
+
+    Request r;
+    r.url = "ftp://localhost:" + std::to_string(server.Port()) + root + "/big.bin";
+    r.spillFolder = tmp.File("spill");
+    r.memoryLimit = 100000;
+    DoneRecord d = quarntest::Fetch(r, rec, 20000);
+    ASSERT_NE(d.conn, nullptr);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.contentType, "");
+    EXPECT_TRUE(d.body.empty());
+    EXPECT_EQ(d.received, 300000u);
+    EXPECT_NE(d.lastModified.GetTime(), 0);
+    ASSERT_FALSE(d.spillPath.empty());
+    EXPECT_EQ(std::filesystem::path(d.spillPath).filename().string().rfind("kvd", 0), 0u) << d.spillPath;
+    EXPECT_TRUE(quarntest::ReadFile(d.spillPath) == Pattern(300000));
+    std::filesystem::remove(d.spillPath);
+
+    const std::vector<Event> ev = rec.EventsOf(d.conn);
+    ASSERT_GE(ev.size(), 6u);
+    EXPECT_EQ(ev[0].lParam, CONN_CONNECTING);
+    EXPECT_EQ(ev[1].msg, WM_CONN_SERVER_ADDR);
+    EXPECT_EQ(static_cast<DWORD>(ev[1].lParam), MakeIPv4(127, 0, 0, 1));
+    EXPECT_EQ(ev[2].lParam, CONN_REQUESTING);
+    EXPECT_EQ(ev[3].lParam, CONN_RECEIVING);
+    size_t i = 4;
+    while (i < ev.size() && ev[i].msg == WM_CONN_STATE && ev[i].lParam == CONN_PROGRESS)
+        ++i;
+    ASSERT_EQ(ev.size(), i + 2);
+    EXPECT_EQ(ev[i].msg, WM_CONN_DONE);
+    EXPECT_EQ(ev[i + 1].lParam, CONN_IDLE);
+    int addrReports = 0;
+    for (const Event& e : ev)
+        addrReports += e.msg == WM_CONN_SERVER_ADDR;
+    EXPECT_EQ(addrReports, 1);
+}
+
+TEST_F(FtpWorkerTest, FolderListingArrivesAsPlainText)
+{
+    quarntest::TempDir tmp;
+    const std::string root = tmp.File("root");
+    std::filesystem::create_directories(root + "/pub");
+    ASSERT_TRUE(quarntest::WriteFile(root + "/pub/readme.txt", "read me"));
+    quarntest::VsftpdServer server;
+    ASSERT_TRUE(server.Start(root, "Hello.\n")) << server.Log();
+    Request r;
+    r.url = server.BaseUrl() + "/pub/";
+    DoneRecord d = quarntest::Fetch(r, rec, 20000);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.contentType, "text/plain");
+    EXPECT_NE(d.body.find("readme.txt"), std::string::npos) << d.body;
+}
+
+TEST_F(FtpWorkerTest, StopAllCutsAWaitingDialogueShort)
+{
+    quarntest::FakeFtpServer server;
+    server.replies["PASS"] = ""; // never answered
+    ASSERT_TRUE(server.Start());
+    Request r;
+    r.url = server.Url("/f.txt");
+    ASSERT_NE(StartUntilRequesting(r), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    theConnectionManager.StopAll();
+    ASSERT_TRUE(rec.WaitDone(1, 5000));
+    EXPECT_LT(quarntest::MsSince(start), 1000);
+    EXPECT_EQ(rec.done[0].status, RS_ABORTED);
+    EXPECT_TRUE(rec.done[0].body.empty());
+}
+
+TEST_F(FtpWorkerTest, TimeOutSweepRecordsTheTimeOut)
+{
+    quarntest::FakeFtpServer server;
+    server.replies["USER"] = ""; // never answered
+    ASSERT_TRUE(server.Start());
+    Request r;
+    r.url = server.Url("/f.txt");
+    CConnection* conn = StartUntilRequesting(r);
+    ASSERT_NE(conn, nullptr);
+    const CTime changed(conn->m_stateTime.load());
+    EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(361), 360, true), 1);
+    ASSERT_TRUE(rec.WaitDone(1, 5000));
+    EXPECT_EQ(rec.done[0].status, RS_TIMED_OUT);
+}
+
+} // namespace
