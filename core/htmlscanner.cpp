@@ -245,6 +245,8 @@ bool CHtmlScanner::TryAttribute()
         {"lowsrc", LINK_LOWSRC, true, &S::m_tagImage},
         {"dynsrc", LINK_DYNSRC, true, &S::m_tagImage},
         {"url", LINK_REFRESH, false, &S::m_tagHttpEquiv}, // the refresh address, anywhere in the tag
+        // A base this program disabled is no link, but holds the tag's place as it did before.
+        {"xbasehref", LINK_NONE, false, nullptr},
     };
     static const char* const kEvents[] = {"onclick", "onload", "onmouseover", "onmouseout"};
     uint32_t i = m_scanPos;

@@ -114,6 +114,7 @@ private:
     uint32_t ReportValue(uint32_t pos, BYTE kind);
     Value ReadValue(uint32_t pos, BYTE kind) const;
     Marker FindMarker(const Value& value, bool script) const;
+    bool ReadMarkerAt(uint32_t pos, bool script, Marker* marker) const;
     void Edit(uint32_t at, int oldLength, const char* text, int newLength);
     void UpdateMarker(const Value& value, const Marker& marker, bool script, const CBuf& addressText, bool local);
     void ReplaceValue(Value& value, BYTE kind, const CBuf& replacement, const CBuf& fragment);

@@ -21,21 +21,16 @@ bool IsAbsoluteReplacement(const CBuf& r)
     return r.StartsWith("http://") || r.StartsWith("https://") || r.StartsWith("ftp://");
 }
 
-// An address as it stands in a marker: a '"' would end an attribute marker early and "*/" a
-// script marker, so both are written percent-encoded.
-CBuf MarkerAddress(const CBuf& address, bool script)
+// A '"' cannot stand in an attribute marker or a double-quoted value, a "</" in either would
+// cut it on reading, and a "*/" would end a script marker: an address has them percent-encoded
+// from the start (fragment included), so that every pass, re-link included, meets the same text.
+void EncodeMarkerBreakers(CBuf& text)
 {
-    CBuf out(0, 64);
-    for (int i = 0; i < address.GetLength(); ++i) {
-        char c = address[i];
-        if (c == '"')
-            out.Append("%22");
-        else if (script && c == '*' && i + 1 < address.GetLength() && address[i + 1] == '/')
-            out.Append("%2A");
-        else
-            out.AppendBytes(&c, 1);
-    }
-    return out;
+    if (text.FindOneOf("\"<*") < 0)
+        return;
+    text.ReplaceAll("\"", "%22");
+    text.ReplaceAll("<", "%3C");
+    text.ReplaceAll("*/", "%2A/");
 }
 
 } // namespace
@@ -113,29 +108,49 @@ CHtmlScanner::Marker CHtmlScanner::FindMarker(const Value& v, bool script) const
         ++p;
     if (p >= n || p - v.end > kMarkerWindow)
         return m;
+    if (!ReadMarkerAt(p, script, &m))
+        return m;
+    // A value has one marker: any further ones right after it go with it when it is rewritten,
+    // so that none of them is taken for this value's marker later.
+    for (;;) {
+        uint32_t q = m.end;
+        while (q < n && IsBlank(Byte(d[q])))
+            ++q;
+        Marker next;
+        if (!ReadMarkerAt(q, script, &next))
+            break;
+        m.end = next.end;
+    }
+    return m;
+}
+
+bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
+{
+    const char* d = m_page.GetData();
+    uint32_t n = static_cast<uint32_t>(m_page.GetLength());
     if (script) {
         if (!MatchNoCase(d, n, p, kScriptMarker))
-            return m;
+            return false;
         uint32_t vs = p + 6;
         int close = FindBytes(d, n, vs, "*/");
         if (close < 0)
-            return m;
-        m.found = true;
-        m.start = p;
-        m.valueStart = vs;
-        m.valueEnd = static_cast<uint32_t>(close);
-        m.end = m.valueEnd + 2;
-        return m;
+            return false;
+        m->found = true;
+        m->start = p;
+        m->valueStart = vs;
+        m->valueEnd = static_cast<uint32_t>(close);
+        m->end = m->valueEnd + 2;
+        return true;
     }
     if (!MatchNoCase(d, n, p, kAttrMarker))
-        return m;
+        return false;
     Value mv = ReadValue(p + 7, LINK_NONE);
-    m.found = true;
-    m.start = p;
-    m.valueStart = mv.start;
-    m.valueEnd = mv.end;
-    m.end = mv.closed ? mv.end + 1 : mv.end;
-    return m;
+    m->found = true;
+    m->start = p;
+    m->valueStart = mv.start;
+    m->valueEnd = mv.end;
+    m->end = mv.closed ? mv.end + 1 : mv.end;
+    return true;
 }
 
 void CHtmlScanner::Edit(uint32_t at, int oldLength, const char* text, int newLength)
@@ -197,7 +212,7 @@ void CHtmlScanner::AdjustPositions(uint32_t at, int newLength, int oldLength)
 void CHtmlScanner::UpdateMarker(const Value& v, const Marker& m, bool script, const CBuf& addressText, bool local)
 {
     CBuf text(0, 64);
-    CBuf address = MarkerAddress(addressText, script);
+    const CBuf& address = addressText;
     if (script) {
         text.Append(kScriptMarker);
         text.AppendBuf(address);
@@ -367,6 +382,8 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     BYTE kind = pendingKind & ~KIND_IN_QUOTE;
     bool script = IsScriptLinkKind(kind);
     Value v = ReadValue(pos, pendingKind);
+    if (kind == LINK_NONE)
+        return v.start;
     Marker m = FindMarker(v, script);
     const char* d = m_page.GetData();
     CBuf found(d + v.start, static_cast<int>(v.end - v.start));
@@ -375,6 +392,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         text.AppendBytes(d + m.valueStart, static_cast<int>(m.valueEnd - m.valueStart));
     else
         text = found;
+    EncodeMarkerBreakers(text);
 
     if (kind == LINK_CODEBASE || kind == LINK_APP_CODEBASE) {
         if (text.IsEmpty())
@@ -486,7 +504,12 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     if (answer && !r.IsEmpty() && !unclosed) {
         if (m_rewrite) {
             bool local = !IsAbsoluteReplacement(r);
-            CBuf addressText = info.address.GetText();
+            CBuf addressText(0, 64);
+            // A mail address is written without its scheme; its marker keeps it, so that a re-link
+            // does not read it back as a file name on the page's server.
+            if (info.address.GetScheme() == SCHEME_MAILTO)
+                addressText.Append("mailto:");
+            addressText.AppendBuf(info.address.GetText());
             if (local)
                 addressText.AppendBuf(fragment);
             UpdateMarker(v, m, script, addressText, local);

@@ -9,17 +9,24 @@ void CHtmlScanner::ScanScript(const char* text, int length)
 {
     if (!m_scanScripts || length <= 0)
         return;
-    CGrowArray<CScriptLink> links(0, 8);
-    FindScriptLinks(text, length, m_pageBase, links);
     int first = GetPendingCount();
-    for (const CScriptLink& link : links)
-        AddPendingLink(m_scanPos + static_cast<uint32_t>(link.offset), static_cast<BYTE>(link.kind));
-    if (m_relink)
-        AddMarkedScriptStrings(text, length, first);
+    // The patterns read texts up to a NUL: a NUL byte in the script starts a text of its own.
+    for (int start = 0; start < length;) {
+        const void* nul = std::memchr(text + start, 0, static_cast<size_t>(length - start));
+        int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
+        if (end > start) {
+            CGrowArray<CScriptLink> links(0, 8);
+            FindScriptLinks(text + start, end - start, m_pageBase, links);
+            for (const CScriptLink& link : links)
+                AddPendingLink(m_scanPos + static_cast<uint32_t>(start + link.offset), static_cast<BYTE>(link.kind));
+        }
+        start = end + 1;
+    }
+    AddMarkedScriptStrings(text, length, first);
 }
 
 // A string rewritten to a local path may no longer match the pattern that found it (a full
-// address in quotes is one): in re-link mode its script marker still makes it a link to a page.
+// address in quotes is one): its script marker still makes it a link to a page.
 void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firstPending)
 {
     const char* end = text + length;
