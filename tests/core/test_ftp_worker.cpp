@@ -34,9 +34,15 @@ protected:
         quarntest::ResetManager();
     }
 
-    // Starts the request and pumps until its dialogue has begun (state REQUESTING seen).
-    CConnection* StartUntilRequesting(Request r)
+    // Starts a request to the scripted server, which never answers the given command, and pumps
+    // until the dialogue has begun (state REQUESTING seen); the connection, or null.
+    CConnection* StartSilentAt(const char* verb)
     {
+        m_silent.replies[verb] = "";
+        if (!m_silent.Start())
+            return nullptr;
+        Request r;
+        r.url = m_silent.Url("/f.txt");
         r.owner = rec.hwnd();
         EXPECT_TRUE(quarntest::StartRequest(r));
         CConnection* conn = nullptr;
@@ -49,6 +55,7 @@ protected:
         return conn;
     }
 
+    quarntest::FakeFtpServer m_silent;
     Recorder rec;
 };
 
@@ -122,12 +129,7 @@ TEST_F(FtpWorkerTest, FolderListingArrivesAsPlainText)
 
 TEST_F(FtpWorkerTest, StopAllCutsAWaitingDialogueShort)
 {
-    quarntest::FakeFtpServer server;
-    server.replies["PASS"] = ""; // never answered
-    ASSERT_TRUE(server.Start());
-    Request r;
-    r.url = server.Url("/f.txt");
-    ASSERT_NE(StartUntilRequesting(r), nullptr);
+    ASSERT_NE(StartSilentAt("PASS"), nullptr);
     const auto start = std::chrono::steady_clock::now();
     theConnectionManager.StopAll();
     ASSERT_TRUE(rec.WaitDone(1, 5000));
@@ -138,12 +140,7 @@ TEST_F(FtpWorkerTest, StopAllCutsAWaitingDialogueShort)
 
 TEST_F(FtpWorkerTest, TimeOutSweepRecordsTheTimeOut)
 {
-    quarntest::FakeFtpServer server;
-    server.replies["USER"] = ""; // never answered
-    ASSERT_TRUE(server.Start());
-    Request r;
-    r.url = server.Url("/f.txt");
-    CConnection* conn = StartUntilRequesting(r);
+    CConnection* conn = StartSilentAt("USER");
     ASSERT_NE(conn, nullptr);
     const CTime changed(conn->m_stateTime.load());
     EXPECT_EQ(theConnectionManager.CheckTimeouts(changed + CTimeSpan(361), 360, true), 1);
