@@ -224,8 +224,12 @@ bool ReadRawSettings(CArchive& ar, CProjectSettings& settings)
 CQuarnDoc::LoadOutcome CQuarnDoc::ConvertOldProject(CArchive& ar, CProjectSettings& settings, CAddrDb& db)
 {
     OldProject old;
-    if (!ReadRawSettings(ar, settings) || !old.Read(ar))
+    try {
+        if (!ReadRawSettings(ar, settings) || !old.Read(ar))
+            return LOAD_INVALID;
+    } catch (const CException&) {
         return LOAD_INVALID;
+    }
 
     std::unique_ptr<CDocProgress> progress = Progress(QuarnString(IDS_CONVERTING_OLD), true, false, 500);
     if (progress) {
@@ -260,22 +264,17 @@ CQuarnDoc::LoadOutcome CQuarnDoc::ConvertOldProject(CArchive& ar, CProjectSettin
                 continue;
             referrer = static_cast<WORD>(found);
         }
+        DWORD oldType = RawGet(raw, OA_TYPE);
+        if (!old.types.IsValid(static_cast<int>(oldType)))
+            return LOAD_INVALID;
         bool isNew = false;
         int index = db.Add(url, MapOldLinkKind(RawGet(raw, OA_LINK_KIND)), referrer, &isNew);
         if (index < 0 || !isNew)
             continue;
         CAddrRec* rec = db.GetRecord(index);
         rec->SetStatus(static_cast<WORD>(RawGet(raw, OA_STATUS)));
-        WORD type = 0;
-        DWORD oldType = RawGet(raw, OA_TYPE);
-        if (old.types.IsValid(static_cast<int>(oldType))) {
-            int n = db.Types().Intern(old.types.Get(static_cast<int>(oldType)));
-            if (n >= 0 && n <= CAddrDb::MAX_POOL_NUMBER)
-                type = static_cast<WORD>(n);
-        } else {
-            return LOAD_INVALID;
-        }
-        rec->SetTypeNumber(type);
+        int type = db.Types().Intern(old.types.Get(static_cast<int>(oldType)));
+        rec->SetTypeNumber(type >= 0 && type <= CAddrDb::MAX_POOL_NUMBER ? static_cast<WORD>(type) : 0);
         rec->SetSize(static_cast<LONG>(RawGet(raw, OA_SIZE)));
         rec->SetRetrievalTime(RawGet(raw, OA_RETRIEVED));
         rec->SetServerTime(0);
