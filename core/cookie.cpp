@@ -73,6 +73,19 @@ bool HasInnerDot(const CBuf& domain)
     return false;
 }
 
+// A dotted IPv4 address names one host: no other host lies "below" it.
+bool IsDottedAddress(const char* host, size_t length)
+{
+    int dots = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (host[i] == '.')
+            ++dots;
+        else if (!IsDigit(static_cast<unsigned char>(host[i])))
+            return false;
+    }
+    return dots == 3;
+}
+
 // The state of one Set-Cookie line while its pieces are read.
 struct CookieReader {
     const CUrl& url;
@@ -180,7 +193,7 @@ bool CookieDomainMatches(const char* host, const char* domain)
     for (size_t i = 0; i < d; ++i)
         if (ToLower(static_cast<unsigned char>(host[h - d + i])) != ToLower(static_cast<unsigned char>(domain[i])))
             return false;
-    return d == h || host[h - d - 1] == '.';
+    return d == h || (host[h - d - 1] == '.' && !IsDottedAddress(host, h));
 }
 
 bool CookieApplies(const CCookie& cookie, const CUrl& url)

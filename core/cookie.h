@@ -34,7 +34,8 @@ typedef CGrowArray<CCookie> CCookieJar;
 CBuf CookieRequestHost(const CUrl& url);
 
 // True when the host equals the domain or ends with "." and the domain (ignoring ASCII case),
-// as cookie domains match: "shop.example.com" is in "example.com", "badexample.com" is not.
+// as cookie domains match: "shop.example.com" is in "example.com", "badexample.com" is not. A
+// dotted IPv4 host matches only itself.
 bool CookieDomainMatches(const char* host, const char* domain);
 
 // True when the cookie applies to a request for the address: its domain matches the request's

@@ -107,6 +107,8 @@ TEST(CookieTest, DomainAttributeIsCheckedAgainstTheRequestHost)
         {"http://www.example.test/", "test", false, ""},
         {"http://www.example.test/", "test.", false, ""},
         {"http://localhost/", "localhost", false, ""},
+        {"http://127.0.0.1/", "0.0.1", false, ""},
+        {"http://127.0.0.1/", "127.0.0.1", true, "127.0.0.1"},
         {"http://user:Pw@www.example.test/", ".example.test", true, "example.test"},
     };
     for (const DomainCase& c : cases) {
@@ -239,6 +241,10 @@ TEST(CookieTest, DomainMatching)
     EXPECT_FALSE(CookieDomainMatches("b.test", "a.b.test"));
     EXPECT_FALSE(CookieDomainMatches("b.test", ""));
     EXPECT_FALSE(CookieDomainMatches(nullptr, "b.test"));
+    EXPECT_TRUE(CookieDomainMatches("127.0.0.1", "127.0.0.1"));
+    EXPECT_FALSE(CookieDomainMatches("127.0.0.1", "0.0.1"));
+    EXPECT_FALSE(CookieDomainMatches("10.0.0.1", "0.0.1"));
+    EXPECT_TRUE(CookieDomainMatches("1.2.3.4.example", "3.4.example")); // a name, not an address
 }
 
 } // namespace
