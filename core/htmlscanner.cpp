@@ -220,6 +220,31 @@ uint32_t CHtmlScanner::TakeWord(const char* word)
     return m_scanPos;
 }
 
+// The walk goes on after an attribute's value as the value reader sees it, so that no link is
+// ever found inside the value of another (single-quoted values included).
+void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
+{
+    Value v = ReadValue(nameEnd, kind);
+    if (v.quote != 0 && v.closed) {
+        m_scanPos = v.end + 1;
+        if (v.quote == '"')
+            m_inQuote = false;
+    } else {
+        m_scanPos = v.end;
+        if (v.quote != 0)
+            m_inQuote = true; // unclosed: the "</" it stops at ends the tag
+    }
+    const char* d = m_page.GetData();
+    m_lastSignificant = '=';
+    for (uint32_t p = m_scanPos; p > nameEnd; --p) {
+        unsigned char c = Byte(d[p - 1]);
+        if (IsGraphic(c) && c != '"') {
+            m_lastSignificant = c;
+            break;
+        }
+    }
+}
+
 namespace {
 
 // A link attribute whose kind does not depend on the element: it counts only while require (when
@@ -273,6 +298,7 @@ bool CHtmlScanner::TryAttribute()
             m_formValues.Empty();
         }
         m_formActionPos = TakeWord("action");
+        SkipValue(static_cast<uint32_t>(m_formActionPos), LINK_FORM);
         return true;
     }
     if (at("code")) {
@@ -284,10 +310,12 @@ bool CHtmlScanner::TryAttribute()
     if (at("codebase")) {
         uint32_t e = TakeWord("codebase");
         m_tagCodebaseSeen = true;
-        if (m_tagObject)
+        if (m_tagObject) {
             AddAttributeLink(e, LINK_OBJECT, false);
-        else
+        } else {
             m_codebasePos = e;
+            SkipValue(e, LINK_CODEBASE);
+        }
         return true;
     }
     if (at("src")) {
@@ -386,7 +414,9 @@ bool CHtmlScanner::TryTagWord()
     if (!formInput)
         return false;
     if (first == 't' && at("type")) {
-        CBuf type = ReadValueText(take("type"), LINK_NONE);
+        uint32_t e = take("type");
+        CBuf type = ReadValueText(e, LINK_NONE);
+        SkipValue(e, LINK_NONE);
         type.MakeLower();
         if (!type.Equals("submit") && !type.Equals("hidden"))
             m_formSimple = false;
@@ -395,7 +425,9 @@ bool CHtmlScanner::TryTagWord()
     CBuf* list = first == 'n' && at("name") ? &m_formNames : first == 'v' && at("value") ? &m_formValues : nullptr;
     if (!list)
         return false;
-    CBuf value = ReadValueText(take(list == &m_formNames ? "name" : "value"), LINK_NONE);
+    uint32_t e = take(list == &m_formNames ? "name" : "value");
+    CBuf value = ReadValueText(e, LINK_NONE);
+    SkipValue(e, LINK_NONE);
     list->AppendBuf(value);
     list->AppendBytes("", 1);
     return true;
@@ -408,8 +440,10 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
 {
     if (!always) {
         for (int k = 0; k < m_pendingKinds.GetLength(); ++k)
-            if (!IsScriptLinkKind(Byte(m_pendingKinds[k])))
+            if (!IsScriptLinkKind(Byte(m_pendingKinds[k]))) {
+                SkipValue(nameEnd, kind);
                 return;
+            }
     }
     const char* d = m_page.GetData();
     uint32_t p = nameEnd;
@@ -423,6 +457,7 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
         return;
     }
     AddPendingLink(nameEnd, kind);
+    SkipValue(nameEnd, kind);
 }
 
 CBuf CHtmlScanner::ReadValueText(uint32_t pos, BYTE kind)
@@ -434,18 +469,21 @@ CBuf CHtmlScanner::ReadValueText(uint32_t pos, BYTE kind)
 // Script text of an event attribute or a javascript: value; links become pending links of this tag.
 void CHtmlScanner::ScanScriptValue(uint32_t nameEnd)
 {
-    if (!m_scanScripts)
-        return;
     Value v = ReadValue(nameEnd, LINK_NONE);
+    if (!m_scanScripts) {
+        SkipValue(nameEnd, LINK_NONE);
+        return;
+    }
     uint32_t start = v.start;
     if (MatchNoCase(m_page.GetData(), m_end, start, "javascript:"))
         start += 11;
-    if (v.end <= start)
+    if (v.end <= start) {
+        SkipValue(nameEnd, LINK_NONE);
         return;
-    uint32_t saved = m_scanPos;
+    }
     m_scanPos = start;
     ScanScriptRange(start, v.end);
-    m_scanPos = saved;
+    SkipValue(nameEnd, LINK_NONE);
 }
 
 // Runs the script-link finder over [start, end) with a NUL standing at end for the duration.

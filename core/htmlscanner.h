@@ -96,6 +96,7 @@ private:
     bool TryAttribute();
     bool TryTagWord();
     uint32_t TakeWord(const char* word);
+    void SkipValue(uint32_t nameEnd, BYTE kind);
     void AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always);
     void ScanScriptValue(uint32_t nameEnd);
     void ScanScriptRange(uint32_t start, uint32_t end);
@@ -115,6 +116,7 @@ private:
     Value ReadValue(uint32_t pos, BYTE kind) const;
     Marker FindMarker(const Value& value, bool script) const;
     bool ReadMarkerAt(uint32_t pos, bool script, Marker* marker) const;
+    void DropPendingWithin(uint32_t from, uint32_t to);
     void Edit(uint32_t at, int oldLength, const char* text, int newLength);
     void UpdateMarker(const Value& value, const Marker& marker, bool script, const CBuf& addressText, bool local);
     void ReplaceValue(Value& value, BYTE kind, const CBuf& replacement, const CBuf& fragment);

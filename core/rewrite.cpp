@@ -209,6 +209,20 @@ void CHtmlScanner::AdjustPositions(uint32_t at, int newLength, int oldLength)
     m_end = static_cast<uint32_t>(m_page.GetLength());
 }
 
+// A link whose value is about to be rewritten takes its quotes along: a script string that begins
+// at its closing quote (two patterns can share that byte) no longer stands where it was found.
+void CHtmlScanner::DropPendingWithin(uint32_t from, uint32_t to)
+{
+    for (int k = 0; k < m_pendingPos.GetCount();) {
+        if (m_pendingPos[k] >= from && m_pendingPos[k] < to) {
+            m_pendingPos.RemoveAt(k);
+            m_pendingKinds.Erase(k, 1);
+            continue;
+        }
+        ++k;
+    }
+}
+
 void CHtmlScanner::UpdateMarker(const Value& v, const Marker& m, bool script, const CBuf& addressText, bool local)
 {
     CBuf text(0, 64);
@@ -502,6 +516,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     bool unclosed = (v.quote != 0 || v.inQuotedContent) && !v.closed;
     const CBuf& r = info.replacement;
     if (answer && !r.IsEmpty() && !unclosed) {
+        DropPendingWithin(v.quote ? v.start - 1 : v.start, v.closed ? v.end + 1 : v.end);
         if (m_rewrite) {
             bool local = !IsAbsoluteReplacement(r);
             CBuf addressText(0, 64);

@@ -63,6 +63,7 @@ void CHtmlScanner::OnParamValue(uint32_t wordEnd)
     int kind = GetParamValueKind(d + m_paramTextStart, static_cast<int>(textEnd - m_paramTextStart), value.GetText());
     if (kind > 0)
         AddPendingLink(wordEnd, static_cast<BYTE>(kind));
+    SkipValue(wordEnd, LINK_NONE);
 }
 
 void CHtmlScanner::SettleParam()
