@@ -97,7 +97,7 @@ CTime CBuf::ParseAscTime()
     if (month == 0)
         return CTime(0);
     int year = TokenNumber(v, 6, " :");
-    if (year >= 0 && year < 100)
+    if (year < 100)
         year += year >= 70 ? 1900 : 2000;
     // Out-of-range fields are clamped rather than refused; like every HTTP date, this form
     // names GMT.

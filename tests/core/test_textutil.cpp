@@ -412,6 +412,7 @@ TEST_P(DatesInZone, HttpDatesAreGmtEverywhere)
         {"Sun Nov  6 08:49:37 1969", &CBuf::ParseAscTime, 58265377},  // to 1971
         {"Sun Nov  6 08:49:37 2040", &CBuf::ParseAscTime, 2077951777}, // to 2035
         {"Sun Nov  6 08:49:37 70", &CBuf::ParseAscTime, 58265377},     // 1970, then 1971
+        {"Sun Nov  6 08:49:37 -5", &CBuf::ParseAscTime, 815647777},    // below 100 and not 70-99: 20xx
         {"Sun Nov 45 08:49:37 1994", &CBuf::ParseAscTime, 786271777},  // day 31, carried into December
     };
     for (const Case& c : cases)
