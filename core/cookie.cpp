@@ -6,7 +6,9 @@
 #include "core/url.h"
 #include "platform/ascii.h"
 
-CCookie::CCookie() : version(0), expiry(0), secure(0) {}
+CCookie::CCookie() : version(0), expiry(0), secure(0)
+{
+}
 
 CCookie::~CCookie() = default;
 
@@ -97,7 +99,8 @@ struct CookieReader {
     bool refused = false; // a domain attribute of this record was refused
     int stored = 0;
 
-    CookieReader(const CUrl& u, CCookieJar& j) : url(u), jar(j), host(CookieRequestHost(u)), requestPath(u.GetEncodedPath())
+    CookieReader(const CUrl& u, CCookieJar& j)
+        : url(u), jar(j), host(CookieRequestHost(u)), requestPath(u.GetEncodedPath())
     {
         StartAnew();
     }

@@ -19,9 +19,9 @@ struct CCookie {
     void Clear();
 
     CBuf name;
-    CBuf domain;  // host, or the host ending it applies to, in lower case
+    CBuf domain; // host, or the host ending it applies to, in lower case
     CBuf value;
-    CBuf path;    // prefix of the request's encoded directory path
+    CBuf path;     // prefix of the request's encoded directory path
     DWORD version; // 0 = none
     CTime expiry;  // 0 = none; kept, never consulted
     BYTE secure;   // kept, never consulted

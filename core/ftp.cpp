@@ -139,9 +139,8 @@ bool CConnection::FtpRetrieve()
     m_requestTime = CTime::GetCurrentTime();
     CBuf path;
     const bool login = !m_account.IsEmpty();
-    if (!FtpPathOf(m_url, path) ||
-        (login && (HasLineBreakOrNul(m_account, m_account.GetLength()) ||
-                   HasLineBreakOrNul(m_password, m_password.GetLength()))))
+    if (!FtpPathOf(m_url, path) || (login && (HasLineBreakOrNul(m_account, m_account.GetLength()) ||
+                                              HasLineBreakOrNul(m_password, m_password.GetLength()))))
         return false;
 
     CBuf user = FormatBuf("USER %s\r\n", login ? m_account.GetString() : "anonymous");

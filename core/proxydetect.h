@@ -6,7 +6,7 @@
 
 // Registry sources of the detection, under HKEY_CURRENT_USER (the .htm open command under
 // HKEY_CLASSES_ROOT, which is empty on this platform, chooses between them).
-extern const char* const PROXY_KEY_SYSTEM;   // values ProxyEnable (number), ProxyServer (text)
+extern const char* const PROXY_KEY_SYSTEM;    // values ProxyEnable (number), ProxyServer (text)
 extern const char* const PROXY_KEY_NAVIGATOR; // values HTTP_Proxy (text), HTTP_Port (number)
 
 struct CProxyFound {

@@ -11,7 +11,8 @@
 #include "platform/socket.h"
 #include "tests/support/servers.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 // A scripted FTP server for what real servers will not do on demand. It records every byte of
 // every command it receives.
@@ -104,8 +105,7 @@ private:
                 dataListen.Listen(Loopback(), 0);
                 dataListen.GetLocalAddress(nullptr, &port);
                 Send(ctrl, Substitute(Reply(verb, "227 Entering Passive Mode (10,0,0,5,@P1@,@P2@)\r\n"),
-                                                 {{"P1", std::to_string(port / 256)},
-                                                  {"P2", std::to_string(port % 256)}}));
+                                      {{"P1", std::to_string(port / 256)}, {"P2", std::to_string(port % 256)}}));
             } else if (verb == "RETR" || verb == "LIST") {
                 const std::string reply = Reply(verb, "150 here it comes\r\n");
                 Send(ctrl, reply);

@@ -101,9 +101,9 @@ TEST(CookieTest, DomainAttributeIsCheckedAgainstTheRequestHost)
         {"http://www.example.test/", ".", true, "www.example.test"},
         {"http://www.example.test/", "", true, "www.example.test"}, // ignored
         {"http://www.example.test/", "other.test", false, ""},
-        {"http://www.example.test/", "ample.test", false, ""},      // not on a label boundary
+        {"http://www.example.test/", "ample.test", false, ""}, // not on a label boundary
         {"http://www.example.test/", "sub.www.example.test", false, ""},
-        {"http://www.example.test/", ".test", false, ""},           // no inner dot
+        {"http://www.example.test/", ".test", false, ""}, // no inner dot
         {"http://www.example.test/", "test", false, ""},
         {"http://www.example.test/", "test.", false, ""},
         {"http://localhost/", "localhost", false, ""},
@@ -201,7 +201,8 @@ TEST(CookieTest, PiecesWithoutValueAndOddSpacing)
 TEST(CookieTest, ControlBytesNeverReachTheCookieLine)
 {
     CCookieJar jar;
-    const std::string raw = std::string("Set-Cookie: a=b\x01\x7f" "c\r\nSet-Cookie: z=1\nInjected: yes\r\n");
+    const std::string raw = std::string("Set-Cookie: a=b\x01\x7f"
+                                        "c\r\nSet-Cookie: z=1\nInjected: yes\r\n");
     ParseSetCookie(CBuf(raw.data(), static_cast<int>(raw.size())), Url("http://h.test/"), jar);
     const std::string value = CookieFor(jar, "http://h.test/");
     for (unsigned char c : value)

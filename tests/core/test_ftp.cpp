@@ -39,11 +39,11 @@ CUrl FtpUrl(const std::string& text)
     return url;
 }
 
-std::unique_ptr<CConnection> MakeConnection(const std::string& url, const char* account = "",
-                                            const char* password = "", CConnectionManager* manager = nullptr)
+std::unique_ptr<CConnection> MakeConnection(const std::string& url, const char* account = "", const char* password = "",
+                                            CConnectionManager* manager = nullptr)
 {
-    return std::make_unique<CConnection>(FtpUrl(url), 0, 0, 0, 0, false, "", "", CTime(0), 0, 0, account, password,
-                                         0, 0, CTime(0), CTime(0), false, "", CBuf(), manager);
+    return std::make_unique<CConnection>(FtpUrl(url), 0, 0, 0, 0, false, "", "", CTime(0), 0, 0, account, password, 0,
+                                         0, CTime(0), CTime(0), false, "", CBuf(), manager);
 }
 
 // Wakes the connection's sockets after a while, so that a broken dialogue fails the test
@@ -51,14 +51,15 @@ std::unique_ptr<CConnection> MakeConnection(const std::string& url, const char* 
 class Watchdog
 {
 public:
-    Watchdog(CConnection& conn, int ms) : m_thread([this, &conn, ms] {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; })) {
-            m_fired = true;
-            conn.m_stop = true;
-            conn.m_wake.Wake();
-        }
-    })
+    Watchdog(CConnection& conn, int ms)
+        : m_thread([this, &conn, ms] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; })) {
+                  m_fired = true;
+                  conn.m_stop = true;
+                  conn.m_wake.Wake();
+              }
+          })
     {
     }
     ~Watchdog() { Finish(); }
@@ -216,16 +217,21 @@ TEST(FtpScriptedTest, ReplyOf400OrMoreEndsTheDialogue)
 {
     const std::vector<RefusalCase> cases = {
         {"user refused", {{"USER", "530 Not here.\r\n"}}, "USER anonymous\r\n"},
-        {"password refused", {{"PASS", "530 Login incorrect.\r\n"}}, std::string("USER anonymous\r\nPASS ") +
-                                                                          FTP_ANONYMOUS_PASSWORD + "\r\n"},
-        {"type refused", {{"TYPE", "504 No.\r\n"}}, std::string("USER anonymous\r\nPASS ") + FTP_ANONYMOUS_PASSWORD +
-                                                        "\r\nTYPE I\r\n"},
+        {"password refused",
+         {{"PASS", "530 Login incorrect.\r\n"}},
+         std::string("USER anonymous\r\nPASS ") + FTP_ANONYMOUS_PASSWORD + "\r\n"},
+        {"type refused",
+         {{"TYPE", "504 No.\r\n"}},
+         std::string("USER anonymous\r\nPASS ") + FTP_ANONYMOUS_PASSWORD + "\r\nTYPE I\r\n"},
         {"passive refused", {{"PASV", "425 No passive.\r\n"}}, kLogin},
         {"no parentheses", {{"PASV", "227 Passive 127,0,0,1,4,1\r\n"}}, kLogin},
         {"retr refused", {{"RETR", "451 Local error.\r\n"}}, kLogin + "RETR /f.txt\r\n"},
-        {"list refused too", {{"RETR", "550 No.\r\n"}, {"LIST", "550 No.\r\n"}}, kLogin + "RETR /f.txt\r\nLIST /f.txt\r\n"},
-        {"reply without code", {{"TYPE", "okay then\r\n"}}, std::string("USER anonymous\r\nPASS ") +
-                                                                FTP_ANONYMOUS_PASSWORD + "\r\nTYPE I\r\n"},
+        {"list refused too",
+         {{"RETR", "550 No.\r\n"}, {"LIST", "550 No.\r\n"}},
+         kLogin + "RETR /f.txt\r\nLIST /f.txt\r\n"},
+        {"reply without code",
+         {{"TYPE", "okay then\r\n"}},
+         std::string("USER anonymous\r\nPASS ") + FTP_ANONYMOUS_PASSWORD + "\r\nTYPE I\r\n"},
     };
     for (const RefusalCase& c : cases) {
         quarntest::FakeFtpServer server;

@@ -62,10 +62,10 @@ TEST_F(ProxyDetectTest, SystemSettingsTakeTheEntryThatServesHttp)
         {1, "HTTP=Upper:81;FTP=f:21", true, "Upper", 81},
         {1, "plain", true, "plain", 80},
         {1, " spaced :8000", true, "spaced", 8000},
-        {1, "a:1;b:2", true, "b", 2},                 // the last entry taken wins
+        {1, "a:1;b:2", true, "b", 2}, // the last entry taken wins
         {1, "http=h:3128;https=s:443;gopher=g:70", true, "h", 3128},
         {1, "", false, "", 80},
-        {7, "x.test:9", true, "x.test", 9},           // any non-zero enable is on
+        {7, "x.test:9", true, "x.test", 9}, // any non-zero enable is on
     };
     for (const SystemCase& c : cases) {
         System(c.enable, c.server);

@@ -28,7 +28,8 @@ struct RobotsCase {
 TEST(RobotsTest, DisallowedPrefixesOfTheRecordsThatApply)
 {
     const std::vector<RobotsCase> cases = {
-        {"star record only", "User-agent: *\nDisallow: /cgi-bin/\nDisallow: /tmp/\n\nUser-agent: otherbot\nDisallow: /\n",
+        {"star record only",
+         "User-agent: *\nDisallow: /cgi-bin/\nDisallow: /tmp/\n\nUser-agent: otherbot\nDisallow: /\n",
          "/cgi-bin/\n/tmp/\n"},
         {"other robot first", "User-agent: otherbot\nDisallow: /\n\nUser-agent: *\nDisallow: /x/\n", "/x/\n"},
         {"product word in capitals", "User-agent: TARNWICK-Quarn/1.0\nDisallow: /mine/\n", "/mine/\n"},
@@ -41,7 +42,10 @@ TEST(RobotsTest, DisallowedPrefixesOfTheRecordsThatApply)
          "/d\n"},
         {"no user agent yet", "Disallow: /early\nUser-agent: *\nDisallow: /late\n", "/late\n"},
         {"the last user-agent line governs", "User-agent: *\nUser-agent: otherbot\nDisallow: /z\n", ""},
-        {"tab and control bytes dropped", "User-agent: *\nDisallow:\t/t\x01" "ab\x7f\t\n", "/tab\n"},
+        {"tab and control bytes dropped",
+         "User-agent: *\nDisallow:\t/t\x01"
+         "ab\x7f\t\n",
+         "/tab\n"},
         {"high bytes kept", "User-agent: *\nDisallow: /caf\xc3\xa9/\n", "/caf\xc3\xa9/\n"},
         {"leading blank is not a directive", "User-agent: *\n Disallow: /indented\n", ""},
         {"empty file", "", ""},
@@ -54,14 +58,20 @@ TEST(RobotsTest, DisallowedPrefixesOfTheRecordsThatApply)
 
 TEST(RobotsTest, LineEndsOfEveryKindGiveTheSameList)
 {
-    const char* lines[] = {"# robots", "User-agent: otherbot", "Disallow: /", "", "User-agent: *",
-                           "Disallow: /cgi-bin/", "Disallow: /tmp/ # temp", "Disallow:"};
+    const char* lines[] = {"# robots",
+                           "User-agent: otherbot",
+                           "Disallow: /",
+                           "",
+                           "User-agent: *",
+                           "Disallow: /cgi-bin/",
+                           "Disallow: /tmp/ # temp",
+                           "Disallow:"};
     for (const char* end : {"\r\n", "\n", "\r"}) {
         std::string file;
         for (const char* line : lines)
             file += std::string(line) + end;
-        EXPECT_EQ(Parsed(file), "/cgi-bin/\n/tmp/\n\n") << "line end " << static_cast<int>(end[0]) << " "
-                                                        << static_cast<int>(end[1]);
+        EXPECT_EQ(Parsed(file), "/cgi-bin/\n/tmp/\n\n")
+            << "line end " << static_cast<int>(end[0]) << " " << static_cast<int>(end[1]);
     }
 }
 

@@ -7,7 +7,8 @@
 
 #include "tests/support/testenv.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 std::string FtpServerBase::BaseUrl() const
 {
@@ -36,7 +37,8 @@ bool VsftpdServer::Start(const std::string& rootDir, const std::string& greeting
     return StartOnFreePort(5000, [&](int port, std::vector<std::string>& argv) {
         const std::string conf = m_work + "/vsftpd.conf";
         argv = {vsftpd, conf};
-        return WriteFile(conf, Substitute(templ, {{"PORT", std::to_string(port)}, {"ROOT", rootDir}, {"WORK", m_work}}));
+        return WriteFile(conf,
+                         Substitute(templ, {{"PORT", std::to_string(port)}, {"ROOT", rootDir}, {"WORK", m_work}}));
     });
 }
 

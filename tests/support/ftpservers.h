@@ -6,10 +6,12 @@
 
 #include "tests/support/workdirserver.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 // What both FTP servers share: the addresses of their files and their logs.
-class FtpServerBase : public WorkDirServer {
+class FtpServerBase : public WorkDirServer
+{
 public:
     explicit FtpServerBase(const char* prefix) : WorkDirServer(prefix) {}
     std::string BaseUrl() const; // ftp://127.0.0.1:PORT and the folder's path on the server
@@ -26,7 +28,8 @@ protected:
 // with the given greeting (several lines make a multi-line reply). It runs as the user who starts
 // it, so it cannot confine a session to the folder: paths on it are the system's, and BaseUrl
 // ends with the folder's path. Start() is false when vsftpd cannot be started.
-class VsftpdServer : public FtpServerBase {
+class VsftpdServer : public FtpServerBase
+{
 public:
     VsftpdServer() : FtpServerBase("quarn-vsftpd") {}
     bool Start(const std::string& rootDir, const std::string& greeting);
@@ -34,7 +37,8 @@ public:
 
 // pyftpdlib (tests/support/pyftpserver.py) serving a folder to one user with a password, and
 // read-only to anonymous users. Start() is false when Python or pyftpdlib is missing.
-class PyFtpServer : public FtpServerBase {
+class PyFtpServer : public FtpServerBase
+{
 public:
     PyFtpServer() : FtpServerBase("quarn-pyftpd") {}
     bool Start(const std::string& rootDir, const std::string& user, const std::string& password);

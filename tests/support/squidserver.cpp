@@ -6,7 +6,8 @@
 
 #include "tests/support/testenv.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 bool SquidServer::Start(const std::string& ftpPassword)
 {
@@ -26,10 +27,10 @@ bool SquidServer::Start(const std::string& ftpPassword)
     return StartOnFreePort(15000, [&](int port, std::vector<std::string>& argv) {
         const std::string conf = m_work + "/squid.conf";
         argv = {squid, "-N", "-f", conf};
-        return WriteFile(conf, Substitute(templ, {{"PORT", std::to_string(port)},
-                                                  {"WORK", m_work},
-                                                  {"FTPUSER", ftpPassword},
-                                                  {"USER", user}}));
+        return WriteFile(
+            conf,
+            Substitute(templ,
+                       {{"PORT", std::to_string(port)}, {"WORK", m_work}, {"FTPUSER", ftpPassword}, {"USER", user}}));
     });
 }
 

@@ -6,9 +6,11 @@
 
 #include "tests/support/workdirserver.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
-class SquidServer : public WorkDirServer {
+class SquidServer : public WorkDirServer
+{
 public:
     SquidServer() : WorkDirServer("quarn-squid") {}
     // ftpPassword: what squid sends as the anonymous FTP password. False when squid is missing or

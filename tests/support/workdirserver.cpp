@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-namespace quarntest {
+namespace quarntest
+{
 
 WorkDirServer::WorkDirServer(const char* prefix)
 {

@@ -6,9 +6,11 @@
 
 #include "tests/support/servers.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
-class WorkDirServer {
+class WorkDirServer
+{
 public:
     explicit WorkDirServer(const char* prefix);
     ~WorkDirServer();
