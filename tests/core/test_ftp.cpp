@@ -330,7 +330,6 @@ protected:
         ASSERT_TRUE(quarntest::WriteFile(m_root + "/folder/listed-one.txt", "one"));
         ASSERT_TRUE(quarntest::WriteFile(m_root + "/folder/listed-two.txt", "two"));
         ASSERT_TRUE(quarntest::WriteFile(m_root + "/dir with blank/file one.txt", "blank\r\nlines\n"));
-        fs::permissions(m_tmp.Path(), fs::perms::all, fs::perm_options::add);
     }
 
     // Fetches the address and checks the transfer's outcome; returns the body.
