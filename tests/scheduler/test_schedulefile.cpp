@@ -4,9 +4,12 @@
 // of a damaged file kept aside.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -303,6 +306,49 @@ TEST_F(ScheduleFile, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(doc.Save());
     chmod(dir.Path().c_str(), 0700);
     EXPECT_EQ(quarntest::ReadFile(path), Fixture("schedule-one-item.ini"));
+}
+
+// In a child that may write files of at most 4 KB (a limit that holds for root too), saving a
+// larger schedule must fail, keep the old file and leave no temporary file beside it.
+[[noreturn]] void SaveBeyondSizeLimit(const std::string& folder)
+{
+    const std::string path = folder + "/schedule.ini";
+    const std::string old = Fixture("schedule-one-item.ini");
+    if (!quarntest::WriteFile(path, old))
+        _exit(3);
+    CMainDoc big;
+    big.SetPathName(V(path));
+    CScheduleItem item;
+    item.m_lastResult = CDynString(std::string(100000, 'r').c_str());
+    if (big.m_items.InsertAt(0, item) < 0)
+        _exit(4);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+        _exit(5);
+    if (big.Save())
+        _exit(6);
+    if (quarntest::ReadFile(path) != old)
+        _exit(7);
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        _exit(8);
+    int names = 0;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names += name == "schedule.ini" ? 1 : 100;
+    }
+    closedir(d);
+    _exit(names == 1 ? 0 : 9);
+}
+
+TEST(ScheduleFileDeathTest, SaveBeyondTheFileSizeLimitLeavesTheOldFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    quarntest::TempDir dir;
+    EXPECT_EXIT(SaveBeyondSizeLimit(dir.Path()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ScheduleFile, SerializeThroughThePlatformArchive)
