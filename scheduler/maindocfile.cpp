@@ -87,15 +87,17 @@ bool CMainDoc::LoadStream(CByteStream& s, CTimeValue now)
     if (!ReadScheduleDword(s, first))
         return size == 0; // an empty file is an empty schedule; one of 1 to 3 bytes is damaged
     if (first == SCHEDULE_FILE_MAGIC) {
+        // A failure empties the items (they never had rows: no notification), but a preference
+        // read before it stays, as in the older form.
         uint32_t wait = 0, mode = 0;
-        if (!ReadScheduleItems(s, m_items) || !ReadScheduleDword(s, wait) || !ReadScheduleDword(s, mode)) {
-            // Items read before the failure never had rows: empty without notification.
+        bool complete = ReadScheduleItems(s, m_items) && ReadScheduleDword(s, wait);
+        if (complete)
+            m_waitMinutes = wait;
+        complete = complete && ReadScheduleDword(s, mode);
+        if (!complete) {
             m_items.SetSize(0);
-            m_waitMinutes = 0;
-            m_conflictMode = CONFLICT_WAIT;
             return false;
         }
-        m_waitMinutes = wait;
         m_conflictMode = static_cast<int32_t>(mode);
         AfterLoad(now, 0);
         return true;

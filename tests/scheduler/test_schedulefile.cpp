@@ -236,6 +236,22 @@ TEST_F(ScheduleFile, TruncatedAndHugeCountFilesLoadEmpty)
     EXPECT_EQ(rows.rows, 0);
 }
 
+// A file that ends before its conflict mode loses its items but keeps the wait minutes it held.
+TEST_F(ScheduleFile, FileCutBeforeTheConflictModeKeepsTheWaitMinutes)
+{
+    const std::string full = Fixture("schedule-one-item.ini");
+    ASSERT_TRUE(LoadBytes(full));
+    ASSERT_EQ(doc.m_waitMinutes, 5u);
+    ASSERT_EQ(doc.m_conflictMode, CONFLICT_LAUNCH);
+    EXPECT_FALSE(LoadBytes(full.substr(0, full.size() - 4)));
+    EXPECT_EQ(doc.m_items.GetCount(), 0u);
+    EXPECT_EQ(rows.rows, 0);
+    EXPECT_EQ(doc.m_waitMinutes, 5u);
+    EXPECT_EQ(doc.m_conflictMode, CONFLICT_WAIT);
+    EXPECT_FALSE(LoadBytes(full.substr(0, full.size() - 8)));
+    EXPECT_EQ(doc.m_waitMinutes, 0u);
+}
+
 // Every proper prefix of a good file is damaged, loads as an empty schedule and never leaves
 // the list with rows for items that are not there.
 TEST_F(ScheduleFile, EveryPrefixOfAGoodFileFailsCleanly)
