@@ -59,10 +59,6 @@ void CQuarnDoc::DeleteContents()
     m_updateVariant = 0;
     m_runStart = CTime();
     m_lastStartAddr = -1;
-    // The next project must not inherit this one's run automation.
-    m_timeLimitOn = 0;
-    m_timeLimitMinutes = 0;
-    m_exitWhenDone = 0;
 
     m_db.Clear();
     m_settings.SetDefaults();
@@ -86,6 +82,13 @@ void CQuarnDoc::DeleteContents()
 void CQuarnDoc::StartNewProject()
 {
     DeleteContents();
+    if (m_running)
+        return;
+    // A new project must not inherit the last one's run automation. Emptying alone keeps it:
+    // the reload after removing dead files applies none and must keep the run's limit and exit.
+    m_timeLimitOn = 0;
+    m_timeLimitMinutes = 0;
+    m_exitWhenDone = 0;
     m_pathName.Empty();
     m_title = UNTITLED_TITLE;
     m_modified = false;

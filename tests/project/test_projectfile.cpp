@@ -2,7 +2,9 @@
 // the old record format, upgrades, rejection, saving and the reload without user interface.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,6 +148,9 @@ void GiveContent(CQuarnDoc& doc)
     ASSERT_GE(doc.m_db.Add(url, 1, ADDR_NONE, &isNew), 0);
     doc.m_settings.SetNumber(PS_CONNECTIONS, 7);
     doc.SetPathName("/nowhere/before.kvd");
+    // A run limit from the command line, which a new project must not inherit.
+    doc.m_timeLimitOn = 1;
+    doc.m_timeLimitMinutes = 30;
 }
 
 void ExpectNewEmptyProject(CQuarnDoc& doc)
@@ -158,6 +163,9 @@ void ExpectNewEmptyProject(CQuarnDoc& doc)
     CProjectSettings defaults;
     EXPECT_EQ(0, std::memcmp(defaults.Raw(), doc.m_settings.Raw(), CProjectSettings::SIZE));
     EXPECT_EQ(0, doc.m_startPending);
+    EXPECT_EQ(0, doc.m_timeLimitOn);
+    EXPECT_EQ(0u, doc.m_timeLimitMinutes);
+    EXPECT_EQ(0, doc.m_exitWhenDone);
     EXPECT_FALSE(doc.IsModified());
 }
 
@@ -288,10 +296,18 @@ TEST(ProjectFile, SavedAtomicallyOwnerOnly)
     std::string path = dir.File("site.kvd");
     ASSERT_TRUE(quarntest::WriteFile(path, "old content"));
     ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    // A reader that has the old file open keeps seeing it whole: the new file is put in place by
+    // a rename, never written over the old one.
+    int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     Doc d;
     d.doc.SetPathName(path.c_str());
     d.doc.SetModifiedFlag();
     ASSERT_TRUE(d.doc.SaveProject());
+    char seen[32] = {};
+    ssize_t got = ::pread(reader, seen, sizeof(seen), 0);
+    ::close(reader);
+    EXPECT_EQ("old content", std::string(seen, got > 0 ? static_cast<size_t>(got) : 0));
     EXPECT_FALSE(d.doc.IsModified());
     struct stat st {
     };
@@ -472,6 +488,25 @@ INSTANTIATE_TEST_SUITE_P(Tags, OldFormat,
                          ::testing::Values(OldCase{PROJECT_VERSION_OLD_1, true, true},
                                            OldCase{PROJECT_VERSION_OLD_2, false, true},
                                            OldCase{PROJECT_VERSION_OLD_3, false, false}));
+
+// In an old file a record that links to others is a page, whatever type its own record gave.
+TEST(ProjectFile, OldFileReferrersBecomePages)
+{
+    std::string b = U32(PROJECT_VERSION_OLD_3) + SettingsBytes().bytes;
+    b += Pool({"www.old.com"}) + Pool({"/"}) + Pool({"a.png", "b.html"}) + Pool({"text/html", "image/png"});
+    b += U32(0);
+    b += U32(2);
+    b += OldRecordBytes({1, 0, 0, 0, 80, 0, 0, 0xFFFFFFFF, 1, 200, 1, 10, 0, 0, 0, 1});
+    b += OldRecordBytes({1, 0, 0, 1, 80, 0, 0, 0, 1, 200, 1, 20, 0, 0, 0, 1});
+    quarntest::TempDir dir;
+    std::string path = dir.File("old.kvd");
+    ASSERT_TRUE(quarntest::WriteFile(path, b));
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(2, d.doc.m_db.GetRecordCount());
+    EXPECT_EQ(1, d.doc.m_db.GetRecord(0)->GetTypeNumber());
+    EXPECT_STREQ("image/png", d.doc.m_db.GetRecord(1)->GetTypeName());
+}
 
 TEST(ProjectFile, DamagedOldFileRejectedWithInformation)
 {
@@ -703,6 +738,7 @@ TEST(ProjectFile, ReloadSwapsOnlyOnSuccessAndShowsNothing)
 
     Doc d;
     GiveContent(d.doc);
+    d.doc.m_exitWhenDone = 1;
     d.host.runMode = 1;
     for (const std::string& p : {bad, empty, dir.File("absent.kvd")}) {
         EXPECT_FALSE(d.doc.ReloadProject(p.c_str()));
@@ -716,6 +752,15 @@ TEST(ProjectFile, ReloadSwapsOnlyOnSuccessAndShowsNothing)
     // No run automation, even though the project starts on opening and /r was given.
     EXPECT_EQ(0, d.doc.m_startPending);
     EXPECT_EQ(1, d.host.runMode);
+    // The reload after removing dead files keeps the run's time limit and exit-when-done, even
+    // though the document is emptied first, and the file's own (45 minutes) is not applied.
+    EXPECT_EQ(1, d.doc.m_timeLimitOn);
+    EXPECT_EQ(30u, d.doc.m_timeLimitMinutes);
+    EXPECT_EQ(1, d.doc.m_exitWhenDone);
+    d.doc.DeleteContents();
+    ASSERT_TRUE(d.doc.ReloadProject(good.c_str()));
+    EXPECT_EQ(30u, d.doc.m_timeLimitMinutes);
+    EXPECT_EQ(1, d.doc.m_exitWhenDone);
     EXPECT_EQ(3u, d.tree.items.size());
     EXPECT_TRUE(d.host.infos.empty());
     EXPECT_TRUE(d.host.runMessages.empty());
