@@ -396,8 +396,23 @@ void CConnection::GrowBody()
         if (m_body.GetCapacity() < want)
             m_body.SetCapacity(static_cast<int>(want));
     }
-    if (m_body.GetCapacity() - m_body.GetLength() < CONN_READ_SIZE)
-        m_body.Reserve(CONN_READ_SIZE);
+    if (m_body.GetCapacity() - m_body.GetLength() >= CONN_READ_SIZE)
+        return;
+    // Small bodies grow by whole steps; past the reservation cap by half again each time, so
+    // that a large body held in memory is not copied over and over.
+    long long want = static_cast<long long>(m_body.GetLength()) + CONN_READ_SIZE;
+    if (m_body.GetCapacity() >= CONN_MAX_RESERVE) {
+        long long grown = static_cast<long long>(m_body.GetCapacity()) + m_body.GetCapacity() / 2;
+        if (m_lengthGiven && length && grown > static_cast<long long>(length) + 64)
+            grown = static_cast<long long>(length) + 64;
+        if (grown > 0x7FFFFFFF)
+            grown = 0x7FFFFFFF;
+        if (grown > want)
+            want = grown;
+        m_body.SetCapacity(static_cast<int>(want));
+        return;
+    }
+    m_body.Reserve(CONN_READ_SIZE);
 }
 
 bool CConnection::Receive()

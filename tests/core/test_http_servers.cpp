@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "core/connection.h"
@@ -151,6 +153,21 @@ TEST_F(HttpServers, ALargeFileArrivesWholeInMemoryOrSpilled)
     EXPECT_EQ(d.body, "");
     EXPECT_EQ(d.spillPath.compare(0, spill.Path().size() + 4, spill.Path() + "/kvd"), 0) << d.spillPath;
     EXPECT_TRUE(ReadFile(d.spillPath) == expect);
+}
+
+TEST_F(HttpServers, ABodyPastTheReservationCapGrowsGeometrically)
+{
+    // 80 MB in memory: past the 32 MiB reservation, steps of 16 KiB would copy the body some
+    // 3,000 times (minutes); growing by half again each time copies it a few times.
+    const std::string path = root->File("huge.bin");
+    ASSERT_TRUE(WriteFile(path, Bytes(80 * 1000 * 1000, 3)));
+    auto start = std::chrono::steady_clock::now();
+    DoneRecord d = Get("/huge.bin");
+    EXPECT_LT(MsSince(start), 30000);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.received, 80u * 1000 * 1000);
+    EXPECT_TRUE(d.body == ReadFile(path));
+    std::remove(path.c_str());
 }
 
 TEST_F(HttpServers, PostAndBasicAuthorization)
