@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/archive.h"
 
@@ -47,6 +49,47 @@ inline unsigned long long Loaded(std::string bytes, const std::function<void(CAr
     load(ar);
     return ar.GetBytesLeft();
 }
+
+// A read-only file of `size` bytes that exist only while they are read: `head`, then zeros. It
+// stands for a damaged file of gigabytes without the memory or disk space one would take.
+class VirtualFile : public CFile
+{
+public:
+    VirtualFile(std::string head, ULONGLONG size) : m_head(std::move(head)), m_size(size) {}
+    UINT Read(void* buffer, UINT count) override
+    {
+        ULONGLONG left = GetBytesLeft();
+        UINT n = left < count ? static_cast<UINT>(left) : count;
+        BYTE* out = static_cast<BYTE*>(buffer);
+        for (UINT i = 0; i < n; ++i) {
+            ULONGLONG at = m_position + i;
+            if (at >= m_head.size()) {
+                std::memset(out + i, 0, n - i);
+                break;
+            }
+            out[i] = static_cast<BYTE>(m_head[static_cast<size_t>(at)]);
+        }
+        m_position += n;
+        return n;
+    }
+    void Write(const void*, UINT) override { throw CFileException(CFileException::accessDenied); }
+    ULONGLONG Seek(LONGLONG offset, UINT from) override
+    {
+        LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_position) : static_cast<LONGLONG>(m_size);
+        m_position = static_cast<ULONGLONG>(base + offset);
+        return m_position;
+    }
+    ULONGLONG GetPosition() const override { return m_position; }
+    ULONGLONG GetLength() const override { return m_size; }
+    ULONGLONG GetBytesLeft() const override { return m_position < m_size ? m_size - m_position : 0; }
+    void Close() override {}
+    void Abort() override {}
+
+private:
+    std::string m_head;
+    ULONGLONG m_size;
+    ULONGLONG m_position = 0;
+};
 
 inline std::string U32(uint32_t v)
 {

@@ -497,6 +497,18 @@ TEST(BufArchive, HostileLengthAsksForNothing)
     }
 }
 
+TEST(BufArchive, LengthNoBufferCanHoldFailsInAFileLongEnoughForIt)
+{
+    // 2 GiB announced and present: no buffer holds it, and it must fail as a short read rather
+    // than reach a negative int length.
+    coretest::VirtualFile file(U32(0x80000000u), 4 + 0x80000000ULL + 8);
+    CArchive ar(&file, CArchive::load);
+    CBuf b("previous");
+    EXPECT_FALSE(b.Read(ar));
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+}
+
 TEST(BufArchive, MissingLengthIsTheArchivesEndOfFile)
 {
     CBuf b;

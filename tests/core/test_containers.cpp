@@ -145,6 +145,20 @@ TEST(DWordSet, HostileCountAsksForNothing)
     }
 }
 
+TEST(DWordSet, CountPastTheIntRangeInAFileLongEnoughForIt)
+{
+    // 2^31 values, and 8 GiB of data behind them: the count must not turn into a negative int
+    // (which once skipped the room-making and grew the set value by value).
+    coretest::AddressSpaceCap cap;
+    coretest::VirtualFile file(U32(0x80000000u), 4 + 4ULL * 0x80000000ULL);
+    CArchive ar(&file, CArchive::load);
+    CDWordSet s;
+    s.Find(1, true);
+    s.Serialize(ar);
+    EXPECT_EQ(s.GetCount(), 0);
+    EXPECT_EQ(ar.GetBytesLeft(), 0u);
+}
+
 TEST(PairMap, OrderByKeyThenValue)
 {
     CPairMap m;
