@@ -258,8 +258,13 @@ protected:
             return;
         T* block = MakeBlock(n);
         if constexpr (Kind == GROW_CONSTRUCTED) {
-            for (int i = 0; i < n; ++i)
-                block[i] = other.m_begin[i];
+            try {
+                for (int i = 0; i < n; ++i)
+                    block[i] = other.m_begin[i];
+            } catch (...) {
+                delete[] block; // an element's copy ran out of storage: the new block goes too
+                throw;
+            }
         } else {
             std::memcpy(static_cast<void*>(block), other.m_begin, sizeof(T) * n);
         }

@@ -225,6 +225,42 @@ TEST(GrowArray, ConstructedKindBuildsAndDestroysEverySlot)
     EXPECT_EQ(Counted::live, 0);
 }
 
+// A constructed element whose copy fails once a number of copies have been made, as a buffer's
+// copy does when its storage cannot be had.
+struct FailingCopy {
+    static int live;
+    static int copiesLeft;
+    FailingCopy() { ++live; }
+    FailingCopy(const FailingCopy&) { ++live; }
+    FailingCopy& operator=(const FailingCopy&)
+    {
+        if (copiesLeft-- <= 0)
+            throw CMemoryException();
+        return *this;
+    }
+    ~FailingCopy() { --live; }
+};
+int FailingCopy::live = 0;
+int FailingCopy::copiesLeft = 0;
+
+TEST(GrowArray, FailedCopyOfTheConstructedKindLeavesNothingBehind)
+{
+    FailingCopy::live = 0;
+    {
+        CGrowArray<FailingCopy> a(3, 3, 3);
+        ASSERT_EQ(FailingCopy::live, 3);
+        FailingCopy::copiesLeft = 1; // the second element's copy fails
+        EXPECT_THROW(CGrowArray<FailingCopy> b(a), CMemoryException);
+        EXPECT_EQ(FailingCopy::live, 3); // the half-built copy's block is gone again
+        CGrowArray<FailingCopy> c;
+        FailingCopy::copiesLeft = 0;
+        EXPECT_THROW(c = a, CMemoryException);
+        EXPECT_EQ(FailingCopy::live, 3);
+        EXPECT_EQ(c.GetData(), nullptr); // the target stays as it was
+    }
+    EXPECT_EQ(FailingCopy::live, 0);
+}
+
 TEST(GrowArray, CopiesNeverShareStorage)
 {
     CGrowArray<std::string> a(0, 3);
