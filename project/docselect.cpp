@@ -19,29 +19,45 @@ const char* DomainOf(const char* host)
     return host;
 }
 
+// The governing starting address of a chain, looked up once: it walks the chain to the root,
+// and every record of one chain shares that root.
+struct ChainStart {
+    bool known = false;
+    const CStartAddr* start = nullptr;
+};
+
 // Reached across the boundary: another server (boundary modes below 5) or another domain.
-bool IsExternalRecord(const CAddrRec& rec)
+bool IsExternalRecord(const CAddrRec& rec, ChainStart* chain = nullptr)
 {
     if (rec.GetReferrerIndex() == ADDR_NONE)
         return false;
     const CAddrRec* referrer = rec.GetReferrer();
     if (!referrer || referrer == &rec)
         return false;
-    const CStartAddr* start = rec.GetStartAddr();
+    ChainStart own;
+    if (!chain)
+        chain = &own;
+    if (!chain->known) {
+        chain->start = rec.GetStartAddr();
+        chain->known = true;
+    }
+    const CStartAddr* start = chain->start;
     if (!start || start->GetBoundary() < 5)
         return rec.GetHostNumber() != referrer->GetHostNumber();
     return std::strcmp(DomainOf(rec.GetHost()), DomainOf(referrer->GetHost())) != 0;
 }
 
 // A root is its own gateway; otherwise the first record up from the referrer that is external
-// or a root. The walk is bounded so that a damaged chain cannot hold it.
+// or a root. The walk is bounded so that a damaged chain cannot hold it, and it looks up the
+// starting address once, not at every step, which made loading a deep chain cubic.
 const CAddrRec* GatewayOf(const CAddrRec& rec, int limit)
 {
     if (rec.IsRoot())
         return &rec;
     const CAddrRec* r = rec.GetReferrer();
+    ChainStart chain;
     for (int steps = 0; r && steps <= limit; ++steps) {
-        if (r->IsRoot() || IsExternalRecord(*r))
+        if (r->IsRoot() || IsExternalRecord(*r, &chain))
             return r;
         const CAddrRec* next = r->GetReferrer();
         if (next == r)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "core/url.h"
@@ -230,6 +231,28 @@ TEST(QuarnDoc, TreeAdmitsRootsPagesAndExternalFailures)
     d.Rec(page).SetFlag(AF_HIDDEN, true);
     d.doc.ShowInTree(d.Rec(page), false, false);
     EXPECT_EQ(nullptr, d.tree.Find(page));
+}
+
+// A site thousands of links deep (a long run of "next page" links): every page goes under the
+// root, and putting them all into the tree takes walks linear in the depth. A starting-address
+// lookup at every step of every walk made this cubic: minutes here instead of milliseconds.
+TEST(QuarnDoc, DeepChainGoesIntoTheTreeQuickly)
+{
+    Doc d;
+    int prev = d.Add("http://deep.example/", ADDR_NONE);
+    d.AddStart(prev);
+    const int depth = 3000;
+    for (int i = 1; i < depth; ++i)
+        prev = d.Add(("http://deep.example/p" + std::to_string(i) + ".html").c_str(), prev);
+    ASSERT_EQ(depth, d.doc.m_db.GetRecordCount());
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < depth; ++i)
+        d.doc.ShowInTree(d.Rec(i), false, false);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(static_cast<size_t>(depth), d.tree.items.size());
+    for (int i = 1; i < depth; ++i)
+        ASSERT_EQ(0, d.tree.items[static_cast<size_t>(i)].parent) << i;
+    EXPECT_LT(seconds, 10.0);
 }
 
 TEST(QuarnDoc, DomainBoundaryDecidesExternalForWideModes)
