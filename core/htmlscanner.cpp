@@ -135,9 +135,12 @@ void CHtmlScanner::InTagByte()
         }
         if (m_tagHttpEquiv && !m_markerQuote && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url")) {
             AddAttributeLink(i + 3, LINK_REFRESH | KIND_IN_QUOTE, false);
-            m_scanPos = i + 3;
+            if (m_scanPos == i)
+                m_scanPos = i + 3;
             return;
         }
+        if (IsGraphic(c))
+            m_lastSignificant = c; // the bytes of a quoted value count for the next quote
         ++m_scanPos;
         return;
     }
@@ -453,7 +456,7 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
     // (its address is in the marker); one without a marker is still script.
     if (MatchNoCase(d, m_end, p, "javascript:") &&
         !(m_relink && FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found)) {
-        ScanScriptValue(nameEnd);
+        ScanScriptValue(nameEnd, kind);
         return;
     }
     AddPendingLink(nameEnd, kind);
@@ -467,23 +470,23 @@ CBuf CHtmlScanner::ReadValueText(uint32_t pos, BYTE kind)
 }
 
 // Script text of an event attribute or a javascript: value; links become pending links of this tag.
-void CHtmlScanner::ScanScriptValue(uint32_t nameEnd)
+void CHtmlScanner::ScanScriptValue(uint32_t nameEnd, BYTE kind)
 {
-    Value v = ReadValue(nameEnd, LINK_NONE);
+    Value v = ReadValue(nameEnd, kind);
     if (!m_scanScripts) {
-        SkipValue(nameEnd, LINK_NONE);
+        SkipValue(nameEnd, kind);
         return;
     }
     uint32_t start = v.start;
     if (MatchNoCase(m_page.GetData(), m_end, start, "javascript:"))
         start += 11;
     if (v.end <= start) {
-        SkipValue(nameEnd, LINK_NONE);
+        SkipValue(nameEnd, kind);
         return;
     }
     m_scanPos = start;
     ScanScriptRange(start, v.end);
-    SkipValue(nameEnd, LINK_NONE);
+    SkipValue(nameEnd, kind);
 }
 
 // Runs the script-link finder over [start, end) with a NUL standing at end for the duration.

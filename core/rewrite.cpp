@@ -35,6 +35,23 @@ void EncodeMarkerBreakers(CBuf& text)
 
 } // namespace
 
+// True when a value as found resolves to an address of a known scheme.
+bool CHtmlScanner::NamesAddress(const CBuf& value, const CUrl& base) const
+{
+    CBuf text(value);
+    EncodeMarkerBreakers(text);
+    text.RemoveNonPrintable(false);
+    text.TrimLeft(" ");
+    text.TrimRight(" ");
+    int hash = text.FindChar('#');
+    if (hash >= 0)
+        text.SetEnd(hash);
+    if (text.IsEmpty())
+        return false;
+    CUrl url(text.GetText(), base, false);
+    return url.GetScheme() != SCHEME_UNKNOWN;
+}
+
 void CHtmlScanner::Terminate()
 {
     m_page.GetText();
@@ -131,8 +148,13 @@ bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
     if (script) {
         if (!MatchNoCase(d, n, p, kScriptMarker))
             return false;
+        // The value is an address as this program writes it: no quote, '<' or line break, so that
+        // a marker never reaches past its string's script (or the attribute holding that script).
         uint32_t vs = p + 6;
-        int close = FindBytes(d, n, vs, "*/");
+        uint32_t limit = vs;
+        while (limit < n && d[limit] != '"' && d[limit] != '<' && d[limit] != '\r' && d[limit] != '\n')
+            ++limit;
+        int close = FindBytes(d, limit, vs, "*/");
         if (close < 0)
             return false;
         m->found = true;
@@ -398,11 +420,16 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     Value v = ReadValue(pos, pendingKind);
     if (kind == LINK_NONE)
         return v.start;
-    Marker m = FindMarker(v, script);
+    // Style urls are never rewritten, so they have no marker of their own.
+    Marker m = kind == LINK_STYLE_URL ? Marker() : FindMarker(v, script);
     const char* d = m_page.GetData();
     CBuf found(d + v.start, static_cast<int>(v.end - v.start));
     CBuf text(0, 64);
-    if (m_relink && m.found && m.valueEnd > m.valueStart)
+    bool markerText = m.found && m.valueEnd > m.valueStart;
+    // In re-link mode the marker gives the address; otherwise it does only when the value gives
+    // none, so that a marker left beside a value that names no address is still kept up to date.
+    bool fromMarker = markerText && (m_relink || !NamesAddress(found, m_pageBase));
+    if (fromMarker)
         text.AppendBytes(d + m.valueStart, static_cast<int>(m.valueEnd - m.valueStart));
     else
         text = found;
@@ -423,13 +450,11 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         m_codeBase = codeBase;
     }
 
-    // The fragment is cut in both modes: a marker keeps it with the address, and the address
-    // reported never carries it.
-    if (!m_relink) {
-        text.RemoveNonPrintable(false);
-        text.TrimLeft(" ");
-        text.TrimRight(" ");
-    }
+    // Cleaned and cut in both modes, so that a value without a marker reads the same in re-link
+    // mode: the fragment goes with the marker, the address reported never carries it.
+    text.RemoveNonPrintable(false);
+    text.TrimLeft(" ");
+    text.TrimRight(" ");
     CBuf fragment(0, 16);
     int hash = text.FindChar('#');
     if (hash >= 0) {
@@ -437,13 +462,17 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         text.SetEnd(hash);
     }
 
+    if (text.IsEmpty())
+        return v.start;
+
     CLinkInfo info;
     info.kind = kind == LINK_SCRIPT_PAGE ? BYTE(LINK_HREF) : kind == LINK_SCRIPT_IMAGE ? BYTE(LINK_IMAGE) : kind;
     bool onCodeBase = kind == LINK_APPLET_CODE || kind == LINK_ARCHIVE || kind == LINK_CODEBASE_RESOURCE;
     info.address.Parse(text.GetText(), onCodeBase ? m_codeBase : m_pageBase, false);
     if (info.address.GetScheme() == SCHEME_UNKNOWN)
         return v.start;
-    if (kind == LINK_APPLET_CODE && !m_relink) {
+    // A marker has the class file's full name already; a value as found may still lack ".class".
+    if (kind == LINK_APPLET_CODE && !fromMarker) {
         const CBuf& file = info.address.GetFile();
         int dot = file.FindLastOf(".");
         int end = file.FindOneOf("?");
@@ -468,7 +497,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         if (m_rewrite)
             DisableBaseHref(pos);
     }
-    if (kind == LINK_SIMPLE_FORM && !m_relink) {
+    if (kind == LINK_SIMPLE_FORM && !fromMarker) {
         CBuf query(0, 64);
         int names = m_formNames.CountStrings();
         int values = m_formValues.CountStrings();
