@@ -1,5 +1,6 @@
 // Loading and saving the schedule file (layouts in schedulefile.h).
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +68,19 @@ bool ReadWholeFile(const char* path, CDynString& bytes)
     close(fd);
     bytes.SetLength(static_cast<uint32_t>(got));
     return true;
+}
+
+// Puts a schedule file that did not load where the next save cannot overwrite it: a copy of
+// its bytes beside it, or, when no copy can be written (a full disk, a file too large or
+// unreadable), the file itself moved there.
+void KeepAside(const CDynString& path, const CDynString* bytes)
+{
+    const CDynString aside = Concat(path, CStrRef(".bad"));
+    if (bytes && fileops::WriteFileAtomic(aside.CStr(), bytes->Data(), bytes->Length(), 0600))
+        return;
+    struct stat st;
+    if (lstat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode))
+        std::rename(path.CStr(), aside.CStr());
 }
 
 } // namespace
@@ -192,12 +206,14 @@ bool CMainDoc::Load(CTimeValue now)
         m_items.RemoveAll();
         m_waitMinutes = 0;
         m_conflictMode = CONFLICT_WAIT;
-        return missing && !m_pathName.IsEmpty();
+        if (m_pathName.IsEmpty())
+            return false;
+        if (!missing)
+            KeepAside(m_pathName, nullptr);
+        return missing;
     }
     if (LoadFromBytes(bytes.Data(), bytes.Length(), now))
         return true;
-    // Keep the damaged file where the next save cannot overwrite it.
-    const CDynString aside = Concat(m_pathName, CStrRef(".bad"));
-    fileops::WriteFileAtomic(aside.CStr(), bytes.Data(), bytes.Length(), 0600);
+    KeepAside(m_pathName, &bytes);
     return false;
 }

@@ -367,6 +367,41 @@ TEST(ScheduleFileDeathTest, SaveBeyondTheFileSizeLimitLeavesTheOldFile)
     EXPECT_EXIT(SaveBeyondSizeLimit(dir.Path()), testing::ExitedWithCode(0), "");
 }
 
+// In a child that may write files of at most 4 KB, a damaged schedule larger than that cannot be
+// copied aside: it must be moved aside instead, so that the next save does not overwrite it.
+[[noreturn]] void LoadDamagedBeyondSizeLimit(const std::string& folder)
+{
+    const std::string path = folder + "/schedule.ini";
+    // The magic, one item, then a string count larger than the bytes that follow.
+    std::string damaged("\xce\xba\x38\x49\x01\0\0\0", 8);
+    damaged.append(20000, '\xff');
+    if (!quarntest::WriteFile(path, damaged))
+        _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+        _exit(4);
+    CMainDoc doc;
+    doc.SetPathName(V(path));
+    if (doc.Load(CTimeValue(kNow)) || doc.m_items.GetCount() != 0)
+        _exit(5);
+    if (quarntest::ReadFile(path + ".bad") != damaged)
+        _exit(6);
+    if (!doc.Save() || quarntest::ReadFile(path + ".bad") != damaged)
+        _exit(7);
+    _exit(quarntest::ReadFile(path) == Fixture("schedule-empty.ini") ? 0 : 8);
+}
+
+TEST(ScheduleFileDeathTest, DamagedFileThatCannotBeCopiedIsMovedAside)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    quarntest::TempDir dir;
+    EXPECT_EXIT(LoadDamagedBeyondSizeLimit(dir.Path()), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ScheduleFile, SerializeThroughThePlatformArchive)
 {
     ASSERT_TRUE(LoadBytes(Fixture("schedule-one-item.ini")));
