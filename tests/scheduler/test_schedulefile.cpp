@@ -324,6 +324,16 @@ TEST_F(ScheduleFile, FailedSaveLeavesTheOldFile)
     EXPECT_EQ(quarntest::ReadFile(path), Fixture("schedule-one-item.ini"));
 }
 
+// Limits the files this process may write to that many bytes; a write beyond fails with EFBIG
+// instead of raising SIGXFSZ. Only for the child of a death test.
+bool LimitFileSize(rlim_t bytes)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = bytes;
+    return setrlimit(RLIMIT_FSIZE, &lim) == 0;
+}
+
 // In a child that may write files of at most 4 KB (a limit that holds for root too), saving a
 // larger schedule must fail, keep the old file and leave no temporary file beside it.
 [[noreturn]] void SaveBeyondSizeLimit(const std::string& folder)
@@ -338,10 +348,7 @@ TEST_F(ScheduleFile, FailedSaveLeavesTheOldFile)
     item.m_lastResult = CDynString(std::string(100000, 'r').c_str());
     if (big.m_items.InsertAt(0, item) < 0)
         _exit(4);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim;
-    lim.rlim_cur = lim.rlim_max = 4096;
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+    if (!LimitFileSize(4096))
         _exit(5);
     if (big.Save())
         _exit(6);
@@ -377,10 +384,7 @@ TEST(ScheduleFileDeathTest, SaveBeyondTheFileSizeLimitLeavesTheOldFile)
     damaged.append(20000, '\xff');
     if (!quarntest::WriteFile(path, damaged))
         _exit(3);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim;
-    lim.rlim_cur = lim.rlim_max = 4096;
-    if (setrlimit(RLIMIT_FSIZE, &lim) != 0)
+    if (!LimitFileSize(4096))
         _exit(4);
     CMainDoc doc;
     doc.SetPathName(V(path));
