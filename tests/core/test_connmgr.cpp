@@ -3,8 +3,15 @@
 // the order of the worker messages, slots, closing, stopping, counting and the time-out sweep.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -238,6 +245,65 @@ TEST_F(ConnMgr, SlotsCloseAndStop)
     theConnectionManager.Reset();
     EXPECT_FALSE(theConnectionManager.m_stopping.load());
     EXPECT_FALSE(theConnectionManager.m_requestSent.load());
+}
+
+// The address space capped just above what the process uses: a new thread's stack cannot be
+// mapped, while the connection itself still fits.
+TEST_F(ConnMgr, AConnectionWhoseThreadCannotStartIsNotKept)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QUARN_TEST_HAS_SANITIZER
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    Request r;
+    r.url = server.Url("/");
+    r.owner = rec.hwnd();
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    ASSERT_GT(pages, 0u);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit cap = old;
+    cap.rlim_cur = pages * 4096ULL + (1ULL << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+    // Stacks of threads that ended are kept for reuse without a new mapping: waiting threads
+    // take them all up first, until no thread can be made.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool release = false;
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 64; ++i) {
+        try {
+            holders.emplace_back([&] {
+                std::unique_lock<std::mutex> hold(lock);
+                wake.wait(hold, [&] { return release; });
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    bool started = holders.size() < 64 && StartRequest(r);
+    setrlimit(RLIMIT_AS, &old);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : holders)
+        t.join();
+    ASSERT_LT(holders.size(), 64u) << "threads could still be made under the cap";
+    EXPECT_FALSE(started);
+    EXPECT_EQ(theConnectionManager.GetCount(), 0);
+    EXPECT_EQ(theConnectionManager.CountActive(false), 0);
+    EXPECT_EQ(GetWorkerThreadCount(), 0);
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(Fetch(r, rec).status, 200); // and the next one runs
+#endif
 }
 
 TEST_F(ConnMgr, StopAllWithoutConnectionsOnlySetsTheFlag)
