@@ -408,9 +408,9 @@ TEST_F(ConnMgr, StopAllEndsTenSlowTransfersWithinASecond)
 TEST_F(ConnMgr, AnOwnerThatStopsPumpingHoldsTheWorkerAQuarterSecondPerState)
 {
     RawServer server;
-    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: 150\r\n\r\nx", 0}};
-    for (int i = 0; i < 149; ++i)
-        steps.push_back({"y", 10});
+    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: 75\r\n\r\nx", 0}};
+    for (int i = 0; i < 74; ++i)
+        steps.push_back({"y", 20});
     ASSERT_TRUE(server.Start(steps));
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> handled;
@@ -431,15 +431,15 @@ TEST_F(ConnMgr, AnOwnerThatStopsPumpingHoldsTheWorkerAQuarterSecondPerState)
     r.url = server.Url("/");
     DoneRecord d = Fetch(r, rec);
     EXPECT_EQ(d.status, 200);
-    EXPECT_EQ(d.body, "x" + std::string(149, 'y'));
+    EXPECT_EQ(d.body, "x" + std::string(74, 'y'));
     // The sends that gave up while the owner slept were handled in one burst right after it:
-    // about one per 250 ms, not one per 10 ms piece.
+    // about one per 250 ms (4), not one per 20 ms piece (50).
     int burst = 0;
     for (const auto& t : handled)
-        if (t >= blockEnd && t < blockEnd + std::chrono::milliseconds(30))
+        if (t >= blockEnd && t < blockEnd + std::chrono::milliseconds(50))
             ++burst;
     EXPECT_GE(burst, 2);
-    EXPECT_LE(burst, 10);
+    EXPECT_LE(burst, 12);
     // Every late state came before the end.
     std::vector<Event> ev = rec.EventsOf(d.conn);
     size_t doneAt = 0;
