@@ -27,6 +27,17 @@ bool HasLineBreakOrNul(const char* text, int length)
     return false;
 }
 
+// True while a reply holds fewer than three bytes, all digits: its code is not complete yet.
+bool CodeMayFollow(const CBuf& reply)
+{
+    if (reply.GetLength() >= 3)
+        return false;
+    for (int i = 0; i < reply.GetLength(); ++i)
+        if (!IsDigit(static_cast<unsigned char>(reply[i])))
+            return false;
+    return true;
+}
+
 // The numbers of "h1,h2,h3,h4,p1,p2" between [begin, end), separated by commas or blanks.
 int PasvNumbers(const char* begin, const char* end, int* numbers, int most)
 {
@@ -121,8 +132,13 @@ bool CConnection::FtpCommand(const char* command)
         m_ftpReply.SetEnd(m_ftpReply.GetLength() + static_cast<int>(n));
         const int code = FtpReplyCode(m_ftpReply);
         m_ftpCode = code < 0 ? kNoReply : code;
-        if (code < 0)
+        if (code < 0 && !CodeMayFollow(m_ftpReply))
             return false;
+        if (code < 0) {
+            // The read ended inside the code: the rest of it is still on its way.
+            m_ftpReply.Reserve(CONN_READ_SIZE);
+            continue;
+        }
         if (FtpReplyComplete(m_ftpReply, code))
             return true;
         if (m_ftpReply.GetLength() >= FTP_MAX_REPLY) {

@@ -193,6 +193,20 @@ TEST(FtpScriptedTest, SplitMultiLineGreetingIsReadWholeBeforeUser)
     EXPECT_EQ(server.Commands(), kLogin + "RETR /dir one/a b.bin\r\n");
 }
 
+TEST(FtpScriptedTest, GreetingSplitInsideItsCodeIsReadWhole)
+{
+    quarntest::FakeFtpServer server;
+    server.greeting = {"2", "2", "0-one\r\n22", "0 two\r\n"};
+    ASSERT_TRUE(server.Start());
+    auto conn = MakeConnection(server.Url("/f.txt"));
+    EXPECT_TRUE(RunSteps(*conn));
+    EXPECT_EQ(conn->m_status, 200);
+    EXPECT_EQ(Str(conn->m_body), server.retrData);
+    conn.reset();
+    EXPECT_FALSE(server.CommandBeforeGreetingEnded());
+    EXPECT_EQ(server.Commands(), kLogin + "RETR /f.txt\r\n");
+}
+
 TEST(FtpScriptedTest, FolderAnswered550IsListedWithCrLf)
 {
     quarntest::FakeFtpServer server;
