@@ -120,10 +120,11 @@ CProxyFound DetectProxySettings(int mode)
         ReadSystemSettings(found);
     else if (mode == 2)
         ReadNavigatorSettings(found);
-    if (found.server.IsEmpty()) {
-        found = CProxyFound();
-        ParseProxyEnvironment(getenv("http_proxy"), found);
-    }
+    // The variable stands in only when it names a server; otherwise what the store gave (a
+    // port without a server included) stays.
+    CProxyFound environment;
+    if (found.server.IsEmpty() && ParseProxyEnvironment(getenv("http_proxy"), environment))
+        found = environment;
     if (found.server.IsEmpty())
         found.useProxy = false;
     return found;

@@ -94,6 +94,13 @@ TEST_F(ProxyDetectTest, NavigatorSettingsTurnTheProxyOn)
     CProxyFound found = DetectProxySettings(2);
     EXPECT_FALSE(found.useProxy); // without HTTP_Proxy the proxy stays off
     EXPECT_STREQ(found.server, "");
+    EXPECT_EQ(found.port, 3129); // the stored port is still read
+    // The same for the system settings: an entry without a host still gives its port.
+    System(1, "http=:3130");
+    found = DetectProxySettings(1);
+    EXPECT_FALSE(found.useProxy);
+    EXPECT_STREQ(found.server, "");
+    EXPECT_EQ(found.port, 3130);
 
     ASSERT_EQ(RegWriteString(HKEY_CURRENT_USER, PROXY_KEY_NAVIGATOR, "HTTP_Proxy", "nav.test"), 1);
     found = DetectProxySettings(2);
