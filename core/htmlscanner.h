@@ -101,6 +101,7 @@ private:
     void ScanScriptValue(uint32_t nameEnd, BYTE kind = LINK_NONE);
     void ScanScriptRange(uint32_t start, uint32_t end);
     void AddMarkedScriptStrings(const char* text, int length, int firstPending);
+    void DropNestedScriptStrings(const char* text, int length, int firstPending);
     void EndTag();
     void ReportPendingLinks(bool serverMapOnLast);
     void EndScriptTag();
@@ -115,7 +116,7 @@ private:
     uint32_t ReportValue(uint32_t pos, BYTE kind);
     Value ReadValue(uint32_t pos, BYTE kind) const;
     Marker FindMarker(const Value& value, bool script) const;
-    bool NamesAddress(const CBuf& value, const CUrl& base) const;
+    bool NamesAddress(const CBuf& value, const CUrl& base, bool script) const;
     bool ReadMarkerAt(uint32_t pos, bool script, Marker* marker) const;
     void DropPendingWithin(uint32_t from, uint32_t to);
     void Edit(uint32_t at, int oldLength, const char* text, int newLength);

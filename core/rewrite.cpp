@@ -22,24 +22,28 @@ bool IsAbsoluteReplacement(const CBuf& r)
 }
 
 // A '"' cannot stand in an attribute marker or a double-quoted value, a "</" in either would
-// cut it on reading, and a "*/" would end a script marker: an address has them percent-encoded
-// from the start (fragment included), so that every pass, re-link included, meets the same text.
-void EncodeMarkerBreakers(CBuf& text)
+// cut it on reading, and a "*/" would end a script marker (a script address has every '*'
+// encoded: its host and path can meet in "*/"; and every single quote). An address has them percent-encoded from the
+// start (fragment included), so that every pass, re-link included, meets the same text.
+void EncodeMarkerBreakers(CBuf& text, bool script)
 {
-    if (text.FindOneOf("\"<*") < 0)
+    if (text.FindOneOf(script ? "\"<*'" : "\"<") < 0)
         return;
     text.ReplaceAll("\"", "%22");
     text.ReplaceAll("<", "%3C");
-    text.ReplaceAll("*/", "%2A/");
+    if (script) {
+        text.ReplaceAll("*", "%2A");
+        text.ReplaceAll("'", "%27"); // no string of the script begins inside its marker
+    }
 }
 
 } // namespace
 
 // True when a value as found resolves to an address of a known scheme.
-bool CHtmlScanner::NamesAddress(const CBuf& value, const CUrl& base) const
+bool CHtmlScanner::NamesAddress(const CBuf& value, const CUrl& base, bool script) const
 {
     CBuf text(value);
-    EncodeMarkerBreakers(text);
+    EncodeMarkerBreakers(text, script);
     text.RemoveNonPrintable(false);
     text.TrimLeft(" ");
     text.TrimRight(" ");
@@ -148,20 +152,21 @@ bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
     if (script) {
         if (!MatchNoCase(d, n, p, kScriptMarker))
             return false;
-        // The value is an address as this program writes it: no quote, '<' or line break, so that
-        // a marker never reaches past its string's script (or the attribute holding that script).
+        // The value is an address as this program writes it: no quote, '<', '*' or line break, so
+        // that a marker never reaches past its string's script (or the attribute holding it) nor
+        // takes in another marker.
         uint32_t vs = p + 6;
-        uint32_t limit = vs;
-        while (limit < n && d[limit] != '"' && d[limit] != '<' && d[limit] != '\r' && d[limit] != '\n')
-            ++limit;
-        int close = FindBytes(d, limit, vs, "*/");
-        if (close < 0)
+        uint32_t close = vs;
+        while (close < n && d[close] != '"' && d[close] != '<' && d[close] != '*' && d[close] != '\r' &&
+               d[close] != '\n')
+            ++close;
+        if (close + 1 >= n || d[close] != '*' || d[close + 1] != '/')
             return false;
         m->found = true;
         m->start = p;
         m->valueStart = vs;
-        m->valueEnd = static_cast<uint32_t>(close);
-        m->end = m->valueEnd + 2;
+        m->valueEnd = close;
+        m->end = close + 2;
         return true;
     }
     if (!MatchNoCase(d, n, p, kAttrMarker))
@@ -428,12 +433,12 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     bool markerText = m.found && m.valueEnd > m.valueStart;
     // In re-link mode the marker gives the address; otherwise it does only when the value gives
     // none, so that a marker left beside a value that names no address is still kept up to date.
-    bool fromMarker = markerText && (m_relink || !NamesAddress(found, m_pageBase));
+    bool fromMarker = markerText && (m_relink || !NamesAddress(found, m_pageBase, script));
     if (fromMarker)
         text.AppendBytes(d + m.valueStart, static_cast<int>(m.valueEnd - m.valueStart));
     else
         text = found;
-    EncodeMarkerBreakers(text);
+    EncodeMarkerBreakers(text, script);
 
     if (kind == LINK_CODEBASE || kind == LINK_APP_CODEBASE) {
         if (text.IsEmpty())
@@ -519,8 +524,13 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
             query.AppendBuf(pair);
             ++pairs;
         }
-        if (!query.IsEmpty()) {
-            CBuf file(info.address.GetFile());
+        EncodeMarkerBreakers(query, false);
+        CBuf file(info.address.GetFile());
+        // In re-link mode a value written as the full address has its query already.
+        bool hasQuery = m_relink && file.GetLength() >= query.GetLength() &&
+                        std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(),
+                                    query.GetLength()) == 0;
+        if (!query.IsEmpty() && !hasQuery) {
             file.AppendBuf(query);
             info.address = CUrl(info.address.GetScheme(), info.address.GetPort(),
                                 CBuf(info.address.GetHost()).GetText(), CBuf(info.address.GetPath()).GetText(),

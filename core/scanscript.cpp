@@ -4,6 +4,8 @@
 #include "core/scriptlinks.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 void CHtmlScanner::ScanScript(const char* text, int length)
 {
@@ -23,6 +25,33 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         start = end + 1;
     }
     AddMarkedScriptStrings(text, length, first);
+    DropNestedScriptStrings(text, length, first);
+}
+
+// A string that begins inside another string found in the same script is no string of its own
+// (two patterns read the quotes differently); rewriting the outer one would make it a new link.
+void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int firstPending)
+{
+    int count = GetPendingCount() - firstPending;
+    if (count < 2)
+        return;
+    std::vector<std::pair<int, int>> spans; // [open quote, closing quote] in text
+    for (int k = firstPending; k < GetPendingCount(); ++k) {
+        int open = static_cast<int>(GetPendingPosition(k) - m_scanPos);
+        int close = open + 1;
+        while (close < length && text[close] != text[open] && text[close] != 0)
+            ++close;
+        spans.push_back({open, close});
+    }
+    std::vector<bool> nested(spans.size(), false);
+    for (size_t a = 0; a < spans.size(); ++a)
+        for (size_t b = 0; b < spans.size() && !nested[a]; ++b)
+            nested[a] = b != a && spans[a].first > spans[b].first && spans[a].first <= spans[b].second;
+    for (int k = static_cast<int>(spans.size()) - 1; k >= 0; --k)
+        if (nested[k]) {
+            m_pendingPos.RemoveAt(firstPending + k);
+            m_pendingKinds.Erase(firstPending + k, 1);
+        }
 }
 
 // A string rewritten to a local path may no longer match the pattern that found it (a full
@@ -38,8 +67,10 @@ void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firs
             continue;
         char quote = p[-1];
         const char* open = p - 2;
-        while (open >= text && *open != quote)
+        while (open >= text && *open != quote && *open != 0) // a string never spans a NUL
             --open;
+        if (open >= text && *open == 0)
+            continue;
         if (open < text)
             continue;
         uint32_t pos = m_scanPos + static_cast<uint32_t>(open - text);
