@@ -331,6 +331,37 @@ std::string AllBytes(size_t n)
     return s;
 }
 
+// The fixtures wait for the started program itself to listen: a port that another listener took
+// between FreePort and the program's bind still answers, and a test would talk to that stranger.
+TEST(FtpServerFixtureTest, AForeignListenerOnThePortIsNotTheServer)
+{
+    quarntest::TempDir tmp;
+    CSocket foreign;
+    std::uint16_t port = 0;
+    ASSERT_TRUE(foreign.Listen(quarntest::FakeFtpServer::Loopback(), 0));
+    ASSERT_TRUE(foreign.GetLocalAddress(nullptr, &port));
+    const std::string sleep = quarntest::FindProgram("sleep");
+    const std::string quit = quarntest::FindProgram("true");
+    ASSERT_FALSE(sleep.empty());
+    ASSERT_FALSE(quit.empty());
+
+    quarntest::ServerProcess idle;
+    ASSERT_TRUE(idle.Start({sleep, "10"}, tmp.File("idle.log")));
+    EXPECT_TRUE(quarntest::WaitForPort(port, 1000)); // the port answers...
+    EXPECT_FALSE(quarntest::WaitUntilListening(idle.Pid(), port, 500)); // ...but not from the program
+
+    // A program that has ended is given up at once, not after the whole wait.
+    quarntest::ServerProcess ended;
+    ASSERT_TRUE(ended.Start({quit}, tmp.File("ended.log")));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(quarntest::WaitUntilListening(ended.Pid(), port, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    // The real servers pass the same wait on the port they were given.
+    quarntest::VsftpdServer server;
+    ASSERT_TRUE(server.Start(tmp.Path(), "Hello.\n")) << server.Log();
+}
+
 class FtpRealServerTest : public testing::Test
 {
 protected:

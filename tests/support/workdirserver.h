@@ -9,6 +9,12 @@
 namespace quarntest
 {
 
+// True once process pid listens on the TCP port itself; false as soon as it has ended, or after
+// waitMs. A port that merely accepts connections is not enough: FreePort's port is free only
+// until someone binds it, and when another program's listener got it first, the server fails to
+// bind and exits while the port still answers.
+bool WaitUntilListening(int pid, int port, int waitMs);
+
 class WorkDirServer
 {
 public:
@@ -20,7 +26,7 @@ public:
 
 protected:
     // Runs argv on a free port (makeArgs fills argv for that port; false gives up), trying again
-    // when the port was taken in between; true once the port accepts connections.
+    // when the port was taken in between; true once the started process itself listens on it.
     template <class MakeArgs> bool StartOnFreePort(int waitMs, MakeArgs makeArgs)
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
@@ -28,7 +34,7 @@ protected:
             std::vector<std::string> argv;
             if (m_port == 0 || !makeArgs(m_port, argv) || !m_process.Start(argv, m_work + "/run.log"))
                 return false;
-            if (WaitForPort(m_port, waitMs))
+            if (WaitUntilListening(m_process.Pid(), m_port, waitMs))
                 return true;
             m_process.Stop();
         }
