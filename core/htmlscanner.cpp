@@ -133,7 +133,7 @@ void CHtmlScanner::InTagByte()
             EndTag();
             return;
         }
-        if (m_tagHttpEquiv && !m_markerQuote && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url")) {
+        if (m_tagHttpEquiv && !m_markerQuote && !m_tagScript && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url")) {
             AddAttributeLink(i + 3, LINK_REFRESH | KIND_IN_QUOTE, false);
             if (m_scanPos == i)
                 m_scanPos = i + 3;
@@ -170,7 +170,8 @@ void CHtmlScanner::InTagByte()
     } else if (IsAlpha(c) || c == '/') {
         // No word of ours can follow a letter.
         unsigned char prev = Byte(d[i - 1]);
-        if (!IsAlpha(prev) && (TryTagStartWord() || TryAttribute() || TryTagWord()))
+        // Until a script tag's '>' only its src counts.
+        if (!IsAlpha(prev) && (TryTagStartWord() || TryAttribute() || (!m_tagScript && TryTagWord())))
             return;
     }
     if (IsGraphic(c))

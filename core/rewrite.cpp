@@ -152,13 +152,13 @@ bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
     if (script) {
         if (!MatchNoCase(d, n, p, kScriptMarker))
             return false;
-        // The value is an address as this program writes it: no quote, '<', '*' or line break, so
+        // The value is an address as this program writes it: no quotes, '<', '*' or line break, so
         // that a marker never reaches past its string's script (or the attribute holding it) nor
         // takes in another marker.
         uint32_t vs = p + 6;
         uint32_t close = vs;
-        while (close < n && d[close] != '"' && d[close] != '<' && d[close] != '*' && d[close] != '\r' &&
-               d[close] != '\n')
+        while (close < n && d[close] != '"' && d[close] != '\'' && d[close] != '<' && d[close] != '*' &&
+               d[close] != '\r' && d[close] != '\n')
             ++close;
         if (close + 1 >= n || d[close] != '*' || d[close + 1] != '/')
             return false;
@@ -277,8 +277,9 @@ void CHtmlScanner::UpdateMarker(const Value& v, const Marker& m, bool script, co
     const char* d = m_page.GetData();
     uint32_t n = static_cast<uint32_t>(m_page.GetLength());
     uint32_t at = v.closed ? v.end + 1 : v.end;
-    if (v.inQuotedContent) {
-        // After the quote that closes the content value, never inside it.
+    if (v.inQuotedContent && v.quote != 0) {
+        // After the quote that closes the content value, never inside it (an address read up to
+        // that quote has it at its end already).
         int q = FindBytes(d, n, at, "\"");
         int gt = FindBytes(d, n, at, ">");
         if (q >= 0 && (gt < 0 || q < gt))
@@ -430,6 +431,13 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     const char* d = m_page.GetData();
     CBuf found(d + v.start, static_cast<int>(v.end - v.start));
     CBuf text(0, 64);
+    // An empty value is no link in any mode: no rewrite ever writes one, so a marker beside it is
+    // not this program's.
+    CBuf trimmed(found);
+    trimmed.RemoveNonPrintable(false);
+    trimmed.TrimLeft(" ");
+    if (trimmed.IsEmpty())
+        return v.start;
     bool markerText = m.found && m.valueEnd > m.valueStart;
     // In re-link mode the marker gives the address; otherwise it does only when the value gives
     // none, so that a marker left beside a value that names no address is still kept up to date.

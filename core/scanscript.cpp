@@ -19,8 +19,14 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         if (end > start) {
             CGrowArray<CScriptLink> links(0, 8);
             FindScriptLinks(text + start, end - start, m_pageBase, links);
-            for (const CScriptLink& link : links)
-                AddPendingLink(m_scanPos + static_cast<uint32_t>(start + link.offset), static_cast<BYTE>(link.kind));
+            for (const CScriptLink& link : links) {
+                // A string left open at the end of its text is none: its value would run on
+                // beyond the text.
+                int open = start + link.offset;
+                const void* close = open + 1 < end ? std::memchr(text + open + 1, text[open], end - open - 1) : nullptr;
+                if (close)
+                    AddPendingLink(m_scanPos + static_cast<uint32_t>(open), static_cast<BYTE>(link.kind));
+            }
         }
         start = end + 1;
     }
@@ -28,8 +34,8 @@ void CHtmlScanner::ScanScript(const char* text, int length)
     DropNestedScriptStrings(text, length, first);
 }
 
-// A string that begins inside another string found in the same script is no string of its own
-// (two patterns read the quotes differently); rewriting the outer one would make it a new link.
+// Two strings found in one script that overlap (two patterns read the quotes differently) are
+// one link at most: rewriting either would change what the other one reads.
 void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int firstPending)
 {
     int count = GetPendingCount() - firstPending;
@@ -43,12 +49,15 @@ void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int fir
             ++close;
         spans.push_back({open, close});
     }
-    std::vector<bool> nested(spans.size(), false);
+    // The string that begins inside the other one stays: the outer one holds it, so it is found
+    // again whatever either becomes, while the outer one may be a string only before or after.
+    std::vector<bool> drop(spans.size(), false);
     for (size_t a = 0; a < spans.size(); ++a)
-        for (size_t b = 0; b < spans.size() && !nested[a]; ++b)
-            nested[a] = b != a && spans[a].first > spans[b].first && spans[a].first <= spans[b].second;
+        for (size_t b = 0; b < spans.size(); ++b)
+            if (b != a && spans[a].first > spans[b].first && spans[a].first <= spans[b].second)
+                drop[b] = true;
     for (int k = static_cast<int>(spans.size()) - 1; k >= 0; --k)
-        if (nested[k]) {
+        if (drop[k]) {
             m_pendingPos.RemoveAt(firstPending + k);
             m_pendingKinds.Erase(firstPending + k, 1);
         }
@@ -65,6 +74,9 @@ void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firs
             return;
         if (std::memcmp(p, "/*wqa=", 6) != 0 || p - text < 2 || (p[-1] != '\'' && p[-1] != '"'))
             continue;
+        Marker marker;
+        if (!ReadMarkerAt(m_scanPos + static_cast<uint32_t>(p - text), true, &marker))
+            continue; // only a marker as this program writes it makes a string a link
         char quote = p[-1];
         const char* open = p - 2;
         while (open >= text && *open != quote && *open != 0) // a string never spans a NUL
