@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "tests/support/testenv.h"
 
 namespace quarntest
@@ -26,12 +28,33 @@ bool SquidServer::Start(const std::string& ftpPassword)
     }
     return StartOnFreePort(15000, [&](int port, std::vector<std::string>& argv) {
         const std::string conf = m_work + "/squid.conf";
-        argv = {squid, "-N", "-f", conf};
+        RemoveSegments();
+        m_service = "quarn" + std::to_string(port);
+        argv = {squid, "-N", "-n", m_service, "-f", conf};
         return WriteFile(
             conf,
             Substitute(templ,
                        {{"PORT", std::to_string(port)}, {"WORK", m_work}, {"FTPUSER", ftpPassword}, {"USER", user}}));
     });
+}
+
+SquidServer::~SquidServer()
+{
+    // Stopped here already: a squid that does not end within the stop's grace is killed and leaves
+    // its segments behind.
+    m_process.Stop();
+    RemoveSegments();
+}
+
+void SquidServer::RemoveSegments()
+{
+    if (m_service.empty())
+        return;
+    std::error_code ec;
+    const std::string prefix = m_service + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().compare(0, prefix.size(), prefix) == 0)
+            std::filesystem::remove(entry.path(), ec);
 }
 
 std::string SquidServer::Log() const

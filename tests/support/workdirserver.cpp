@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ std::set<unsigned long> ListeningInodes(int port)
     return inodes;
 }
 
+// True when the process holds one of the sockets. A process whose descriptors cannot be read
+// (one that made itself undumpable) counts as holding them: then only its being alive is known.
 bool HoldsSocket(int pid, const std::set<unsigned long>& inodes)
 {
     if (inodes.empty())
@@ -49,7 +52,7 @@ bool HoldsSocket(int pid, const std::set<unsigned long>& inodes)
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return false;
+        return errno == EACCES;
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         char target[64];
@@ -83,10 +86,10 @@ bool WaitUntilListening(int pid, int port, int waitMs)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (HoldsSocket(pid, ListeningInodes(port)))
-            return true;
         if (HasEnded(pid))
             return false;
+        if (HoldsSocket(pid, ListeningInodes(port)))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
