@@ -239,7 +239,6 @@ void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
             m_inQuote = true; // unclosed: the "</" it stops at ends the tag
     }
     const char* d = m_page.GetData();
-    m_lastSignificant = '=';
     for (uint32_t p = m_scanPos; p > nameEnd; --p) {
         unsigned char c = Byte(d[p - 1]);
         if (IsGraphic(c) && c != '"') {
@@ -453,10 +452,9 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
     uint32_t p = nameEnd;
     while (p < m_end && (IsBlank(Byte(d[p])) || d[p] == '=' || d[p] == '"' || d[p] == '\''))
         ++p;
-    // In re-link mode a javascript: value with a marker is a replacement text this program wrote
-    // (its address is in the marker); one without a marker is still script.
-    if (MatchNoCase(d, m_end, p, "javascript:") &&
-        !(m_relink && FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found)) {
+    // A javascript: value with a marker is a replacement text this program wrote (its address is
+    // in the marker; a re-link needs it so); one without a marker is script.
+    if (MatchNoCase(d, m_end, p, "javascript:") && !FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found) {
         ScanScriptValue(nameEnd, kind);
         return;
     }

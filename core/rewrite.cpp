@@ -152,13 +152,13 @@ bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
     if (script) {
         if (!MatchNoCase(d, n, p, kScriptMarker))
             return false;
-        // The value is an address as this program writes it: no quotes, '<', '*' or line break, so
+        // The value is an address as this program writes it: no quotes, '<', '*' or control byte, so
         // that a marker never reaches past its string's script (or the attribute holding it) nor
         // takes in another marker.
         uint32_t vs = p + 6;
         uint32_t close = vs;
         while (close < n && d[close] != '"' && d[close] != '\'' && d[close] != '<' && d[close] != '*' &&
-               d[close] != '\r' && d[close] != '\n')
+               Byte(d[close]) >= 0x20)
             ++close;
         if (close + 1 >= n || d[close] != '*' || d[close + 1] != '/')
             return false;
@@ -447,6 +447,11 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     else
         text = found;
     EncodeMarkerBreakers(text, script);
+    // Cleaned in both modes (and before it can become the code base), so that a value without a
+    // marker reads the same in re-link mode.
+    text.RemoveNonPrintable(false);
+    text.TrimLeft(" ");
+    text.TrimRight(" ");
 
     if (kind == LINK_CODEBASE || kind == LINK_APP_CODEBASE) {
         if (text.IsEmpty())
@@ -463,11 +468,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         m_codeBase = codeBase;
     }
 
-    // Cleaned and cut in both modes, so that a value without a marker reads the same in re-link
-    // mode: the fragment goes with the marker, the address reported never carries it.
-    text.RemoveNonPrintable(false);
-    text.TrimLeft(" ");
-    text.TrimRight(" ");
+    // Cut in both modes: the fragment goes with the marker, the address reported never carries it.
     CBuf fragment(0, 16);
     int hash = text.FindChar('#');
     if (hash >= 0) {
@@ -535,7 +536,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         EncodeMarkerBreakers(query, false);
         CBuf file(info.address.GetFile());
         // In re-link mode a value written as the full address has its query already.
-        bool hasQuery = m_relink && file.GetLength() >= query.GetLength() &&
+        bool hasQuery = m_relink && !query.IsEmpty() && file.GetLength() >= query.GetLength() &&
                         std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(),
                                     query.GetLength()) == 0;
         if (!query.IsEmpty() && !hasQuery) {

@@ -55,7 +55,7 @@ void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int fir
     for (size_t a = 0; a < spans.size(); ++a)
         for (size_t b = 0; b < spans.size(); ++b)
             if (b != a && spans[a].first > spans[b].first && spans[a].first <= spans[b].second)
-                drop[b] = true;
+                drop[spans[a].first == spans[b].second ? a : b] = true; // a shared quote closes b
     for (int k = static_cast<int>(spans.size()) - 1; k >= 0; --k)
         if (drop[k]) {
             m_pendingPos.RemoveAt(firstPending + k);
@@ -75,7 +75,8 @@ void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firs
         if (std::memcmp(p, "/*wqa=", 6) != 0 || p - text < 2 || (p[-1] != '\'' && p[-1] != '"'))
             continue;
         Marker marker;
-        if (!ReadMarkerAt(m_scanPos + static_cast<uint32_t>(p - text), true, &marker))
+        if (!ReadMarkerAt(m_scanPos + static_cast<uint32_t>(p - text), true, &marker) ||
+            marker.valueEnd == marker.valueStart)
             continue; // only a marker as this program writes it makes a string a link
         char quote = p[-1];
         const char* open = p - 2;
