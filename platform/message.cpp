@@ -30,6 +30,7 @@ struct ThreadQueue;
 struct Waiter {
     std::condition_variable cv;
     bool done = false;
+    bool released = false; // let go without its handler running (target gone, program ending)
     LRESULT result = 0;
 };
 
@@ -254,6 +255,7 @@ void ReleaseLocked(Item* item)
 {
     if (item->waiter) {
         item->waiter->result = 0;
+        item->waiter->released = true;
         item->waiter->done = true;
         item->waiter->cv.notify_one();
         item->waiter.reset();
@@ -478,6 +480,7 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
         if (!t_waiter)
             t_waiter = std::make_shared<Waiter>();
         t_waiter->done = false;
+        t_waiter->released = false;
         t_waiter->result = 0;
         item->waiter = t_waiter;
     }
@@ -496,6 +499,8 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
         item->waiter.reset();
         return 0;
     }
+    if (waiter.released)
+        return 0; // no handler answered
     if (result)
         *result = waiter.result;
     return 1;

@@ -73,7 +73,8 @@ bool IsWindow(HWND hwnd);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage, but a queued message is waited for at most timeoutMs; when that passes the
 // sender goes on and the message stays queued and is handled later. Returns nonzero when the
-// handler ran in time (its result in *result when given), 0 on time-out or an unknown target.
+// handler ran in time (its result in *result when given), 0 on time-out, for an unknown target
+// and for a sender released unanswered (the target went, the program is ending).
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                            DWORD_PTR* result);
 // Queues the message without waiting (also from the owning thread); false for an unknown target.

@@ -311,6 +311,35 @@ TEST(Message, ABlockedSenderIsReleasedWhenItsTargetGoes)
     EXPECT_FALSE(called);
 }
 
+// A timed send whose target goes before the handler ran was not answered: it reports 0, not a
+// handler's result of 0.
+TEST(Message, ATimedSendReleasedByItsTargetGoingReportsNoAnswer)
+{
+    bool called = false;
+    auto target = std::make_unique<Target>([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        called = true;
+        return 9;
+    });
+    HWND hwnd = target->hwnd();
+    std::atomic<bool> sending{false};
+    std::atomic<LRESULT> ok{-1};
+    std::atomic<DWORD_PTR> result{77};
+    std::thread worker([&]() {
+        sending = true;
+        DWORD_PTR r = 77;
+        ok = SendMessageTimeout(hwnd, WM_TEST, 0, 0, SMTO_NORMAL, 20000, &r);
+        result = r;
+    });
+    while (!sending)
+        SleepMs(1);
+    SleepMs(50); // no loop runs: the message waits in the queue
+    target.reset();
+    worker.join();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(ok.load(), 0);
+    EXPECT_EQ(result.load(), 77u);
+}
+
 class CountingTarget : public CMsgTarget {
 public:
     ~CountingTarget() override { Destroy(); }
