@@ -207,6 +207,24 @@ TEST(FtpScriptedTest, GreetingSplitInsideItsCodeIsReadWhole)
     EXPECT_EQ(server.Commands(), kLogin + "RETR /f.txt\r\n");
 }
 
+TEST(FtpScriptedTest, EndlessMultiLineReplyIsGivenUpAtItsCap)
+{
+    quarntest::FakeFtpServer server;
+    std::string lines;
+    while (lines.size() < static_cast<size_t>(FTP_MAX_REPLY) + 200000)
+        lines += "220-and another line of the greeting\r\n";
+    server.greeting = {"220-start\r\n", lines};
+    ASSERT_TRUE(server.Start());
+    auto conn = MakeConnection(server.Url("/f.txt"));
+    EXPECT_FALSE(RunSteps(*conn));
+    EXPECT_EQ(conn->m_status, RS_CONNECT_FAILED);
+    EXPECT_EQ(conn->m_ftpCode, 800);
+    EXPECT_GE(conn->m_ftpReply.GetLength(), FTP_MAX_REPLY);
+    EXPECT_LT(conn->m_ftpReply.GetLength(), FTP_MAX_REPLY + CONN_READ_SIZE);
+    conn.reset();
+    EXPECT_EQ(server.Commands(), "");
+}
+
 TEST(FtpScriptedTest, FolderAnswered550IsListedWithCrLf)
 {
     quarntest::FakeFtpServer server;
