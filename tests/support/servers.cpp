@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/support/testenv.h"
+#include "tests/support/workdirserver.h"
 
 extern char** environ;
 
@@ -161,7 +162,8 @@ bool NginxServer::Start(const std::string& rootDir, const std::string& extraServ
         if (!m_process.Start({nginx, "-p", m_work, "-c", m_work + "/nginx.conf", "-e", m_work + "/error.log"},
                              m_work + "/run.log"))
             return false;
-        if (WaitForPort(m_port, 5000))
+        // Only nginx itself listening counts: another test may have taken the port after FreePort.
+        if (WaitUntilListening(m_process.Pid(), m_port, 5000))
             return true;
         m_process.Stop(); // the port was taken in between, or the configuration failed
     }
