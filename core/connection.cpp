@@ -27,6 +27,14 @@ bool IsPlainHost(const CBuf& host)
     return true;
 }
 
+// After a step cut short by a platform exception (memory running out): the status already set
+// stays, but a success status would pass the part received off as the whole file.
+void CutShort(CConnection* conn)
+{
+    if (conn->m_status >= 200 && conn->m_status <= 299)
+        conn->m_status = RS_RECEIVE_FAILED;
+}
+
 } // namespace
 
 CConnection::CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
@@ -138,9 +146,11 @@ int ConnectionThreadProc(CConnection* conn)
     try {
         ok = conn->CreateSockets() && conn->Connect() && conn->SendRequest() && conn->Receive();
     } catch (const CException&) {
-        ok = false; // the status already set stays
+        ok = false;
+        CutShort(conn);
     } catch (const std::bad_alloc&) {
         ok = false;
+        CutShort(conn);
     }
     if (conn->m_ownerWnd)
         SendMessage(conn->m_ownerWnd, WM_CONN_DONE, reinterpret_cast<WPARAM>(conn), 0);

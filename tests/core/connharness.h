@@ -5,7 +5,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +43,41 @@ inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 1000
     return done();
 }
 
+// Open eventfd descriptors of the process. Every CConnection holds one (its wake event) from
+// construction to deletion, so once the workers are gone an unchanged count shows that each
+// connection started was deleted.
+inline int CountEventFds()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char target[64] = {};
+        std::string path = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == "anon_inode:[eventfd]")
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// The address space the process uses now, in bytes; 0 when it cannot be read. Tests cap
+// RLIMIT_AS just above it to make the next large mapping fail.
+inline unsigned long long AddressSpaceInUse()
+{
+    unsigned long long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+}
+
 // Stops every connection and puts the manager's run flags and proxy fields back as constructed.
 inline void ResetManager()
 {
@@ -56,6 +95,7 @@ struct DoneRecord {
     WORD status = 0;
     std::string body, header, contentType, spillPath, redirect, dateText;
     DWORD contentLength = 0, received = 0, serverAddr = 0;
+    int capacity = 0; // of the body buffer
     BYTE noHeader = 0;
     CTime lastModified;
     int tag = 0;
@@ -94,6 +134,7 @@ public:
                 d.dateText = Text(conn->m_dateText);
                 d.contentLength = conn->m_contentLength.load();
                 d.received = conn->m_received;
+                d.capacity = conn->m_body.GetCapacity();
                 d.serverAddr = conn->m_serverAddr;
                 d.noHeader = conn->m_noHeader;
                 d.lastModified = conn->m_lastModified;

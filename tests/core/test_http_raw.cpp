@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -25,11 +26,16 @@ const CTime kNov1994(784111777);
 
 class HttpRaw : public ::testing::Test {
 protected:
-    void SetUp() override { theConnectionManager.Reset(); }
+    void SetUp() override
+    {
+        theConnectionManager.Reset();
+        m_eventFds = CountEventFds();
+    }
     void TearDown() override
     {
         ResetManager();
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
+        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
     }
 
     // One request against a server answering with the script; the request bytes it read.
@@ -64,6 +70,7 @@ protected:
     std::string Host(const RawServer& s) const { return "Host: 127.0.0.1:" + std::to_string(s.Port()) + "\r\n"; }
 
     Recorder rec;
+    int m_eventFds = 0;
 };
 
 // ---- The request ----
@@ -374,6 +381,54 @@ TEST_F(HttpRaw, AStopThatWakesARead)
     }
 }
 
+// Memory that runs out while the body arrives ends the transfer; the header's 200 must not stay,
+// or the part received would pass for the whole file.
+TEST_F(HttpRaw, MemoryRunningOutWhileReceivingIsNoCompleteBody)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    // Past the 32 MiB reserved for its length the body grows by half again, a block too large for
+    // the address space left once it has been capped below it.
+    RawServer server;
+    ASSERT_TRUE(server.Start({{"HTTP/1.0 200 OK\r\nContent-Length: 60000000\r\n\r\n", 800},
+                              {std::string(60000000, 'm'), 0}},
+                             RawServer::End::Hold));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    bool capped = false;
+    WORD status = 0;
+    size_t ends = 0;
+    // Not the recorder: it would copy the body before the limit is lifted again.
+    HWND owner = CreateMessageTarget([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == WM_CONN_STATE && l == CONN_RECEIVING && !capped) {
+            unsigned long long used = AddressSpaceInUse();
+            rlimit cap = old;
+            cap.rlim_cur = used + (8ULL << 20);
+            capped = used > 0 && setrlimit(RLIMIT_AS, &cap) == 0;
+        }
+        if (msg == WM_CONN_DONE) {
+            setrlimit(RLIMIT_AS, &old);
+            status = reinterpret_cast<CConnection*>(w)->m_status;
+            ++ends;
+        }
+        return 1;
+    });
+    ASSERT_NE(owner, 0u);
+    Request r;
+    r.url = server.Url("/");
+    r.owner = owner;
+    bool started = StartRequest(r);
+    bool finished = started && RunLoopUntil([&] { return ends == 1 && GetWorkerThreadCount() == 0; }, 20000);
+    setrlimit(RLIMIT_AS, &old);
+    DestroyMessageTarget(owner);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(capped);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(status, RS_RECEIVE_FAILED);
+#endif
+}
+
 // ---- Statuses the header sets ----
 
 TEST_F(HttpRaw, RedirectsAndLengthsSetTheirCodes)
@@ -409,6 +464,8 @@ TEST_F(HttpRaw, RedirectsAndLengthsSetTheirCodes)
         if (redirect.find("@PORT@") != std::string::npos)
             redirect.replace(redirect.find("@PORT@"), 6, std::to_string(server.Port()));
         EXPECT_EQ(d.status, c.status) << c.name;
+        // Whatever the length announces, no more than the cap is reserved ahead of the bytes.
+        EXPECT_LE(d.capacity, CONN_MAX_RESERVE + 16384) << c.name;
         if (!redirect.empty()) {
             EXPECT_EQ(d.redirect, redirect) << c.name;
         }
