@@ -5,8 +5,6 @@
 
 #include <sys/resource.h>
 
-#include <cstdio>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -29,13 +27,18 @@ const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 class ConnMgr : public ::testing::Test {
 protected:
-    void SetUp() override { theConnectionManager.Reset(); }
+    void SetUp() override
+    {
+        theConnectionManager.Reset();
+        m_eventFds = CountEventFds();
+    }
     void TearDown() override
     {
         rec.onMessage = nullptr;
         ResetManager();
         // Every worker ends and deletes its connection; messages still queued are handled here.
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
+        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
     }
 
     // Starts a request to a held-open listener and pumps until it has reached the state.
@@ -68,6 +71,7 @@ protected:
 
     Recorder rec;
     size_t m_started = 0;
+    int m_eventFds = 0;
 };
 
 std::vector<RawStep> HeldReply(const std::string& header = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n")
@@ -81,10 +85,14 @@ TEST_F(ConnMgr, MessagesOfAConnectByNameArriveInOrder)
     ASSERT_TRUE(server.Start({{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nab", 0}, {"cd", 80}}));
     Request r;
     r.url = "http://localhost:" + std::to_string(server.Port()) + "/";
+    // The worker must wait for this handler: had it gone on, its request would have reached the
+    // server (and been read, which takes a quiet 60 ms after the blank line) while it sleeps.
     bool addrBeforeRequest = false;
     rec.onMessage = [&](UINT msg, CConnection*, LPARAM) {
-        if (msg == WM_CONN_SERVER_ADDR)
+        if (msg == WM_CONN_SERVER_ADDR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
             addrBeforeRequest = server.Requests().empty();
+        }
     };
     DoneRecord d = Fetch(r, rec);
     ASSERT_NE(d.conn, nullptr);
@@ -259,17 +267,12 @@ TEST_F(ConnMgr, AConnectionWhoseThreadCannotStartIsNotKept)
     Request r;
     r.url = server.Url("/");
     r.owner = rec.hwnd();
-    unsigned long long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%llu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    ASSERT_GT(pages, 0u);
+    unsigned long long used = AddressSpaceInUse();
+    ASSERT_GT(used, 0u);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     rlimit cap = old;
-    cap.rlim_cur = pages * 4096ULL + (1ULL << 20);
+    cap.rlim_cur = used + (1ULL << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
     // Stacks of threads that ended are kept for reuse without a new mapping: waiting threads
     // take them all up first, until no thread can be made.
@@ -432,13 +435,15 @@ TEST_F(ConnMgr, AnOwnerThatStopsPumpingHoldsTheWorkerAQuarterSecondPerState)
     DoneRecord d = Fetch(r, rec);
     EXPECT_EQ(d.status, 200);
     EXPECT_EQ(d.body, "x" + std::string(74, 'y'));
-    // The sends that gave up while the owner slept were handled in one burst right after it:
-    // about one per 250 ms (4), not one per 20 ms piece (50).
+    // The sends that gave up while the owner slept are handled back to back right after it:
+    // about one per 250 ms (3 or 4, and the worker's next one), not one per 20 ms piece (50).
+    // A worker held for the whole second would have queued none: after the sleep only its next
+    // send comes at once, and another at most with the next piece, 20 ms apart.
     int burst = 0;
     for (const auto& t : handled)
-        if (t >= blockEnd && t < blockEnd + std::chrono::milliseconds(50))
+        if (t >= blockEnd && t < blockEnd + std::chrono::milliseconds(10))
             ++burst;
-    EXPECT_GE(burst, 2);
+    EXPECT_GE(burst, 3);
     EXPECT_LE(burst, 12);
     // Every late state came before the end.
     std::vector<Event> ev = rec.EventsOf(d.conn);

@@ -66,11 +66,13 @@ protected:
     {
         ASSERT_TRUE(started) << (nginx ? nginx->Log() : std::string());
         theConnectionManager.Reset();
+        m_eventFds = CountEventFds();
     }
     void TearDown() override
     {
         ResetManager();
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
+        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
     }
 
     DoneRecord Get(const std::string& path, Request r = Request())
@@ -90,6 +92,7 @@ protected:
     static NginxServer* nginx;
     static bool started;
     Recorder rec;
+    int m_eventFds = 0;
 };
 
 TempDir* HttpServers::root = nullptr;
