@@ -121,7 +121,7 @@ private:
     void DropPendingWithin(uint32_t from, uint32_t to);
     void Edit(uint32_t at, int oldLength, const char* text, int newLength);
     void UpdateMarker(const Value& value, const Marker& marker, bool script, const CBuf& addressText, bool local);
-    void ReplaceValue(Value& value, BYTE kind, const CBuf& replacement, const CBuf& fragment);
+    void ReplaceValue(Value& value, uint32_t namePos, BYTE kind, const CBuf& replacement, const CBuf& fragment);
     void DisableBaseHref(uint32_t before);
     void InsertClientMap(uint32_t valuePos, const CBuf& areas);
     int NextMapNumber();

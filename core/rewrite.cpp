@@ -117,16 +117,26 @@ CHtmlScanner::Value CHtmlScanner::ReadValue(uint32_t pos, BYTE kind) const
     return v;
 }
 
-// The marker of a value: it must begin within 16 bytes after the value, with only blanks and
-// quotes between them (so a marker of the next attribute is never taken for this one).
+// The marker of a value: it must begin within 16 bytes after the value, with only blanks (and
+// the value's closing quotes) between them, so a marker of the next attribute is never taken
+// for this one.
 CHtmlScanner::Marker CHtmlScanner::FindMarker(const Value& v, bool script) const
 {
     const char* d = m_page.GetData();
     uint32_t n = static_cast<uint32_t>(m_page.GetLength());
     Marker m;
     uint32_t p = v.end;
-    while (p < n && p - v.end <= kMarkerWindow && (IsBlank(Byte(d[p])) || d[p] == '"' || d[p] == '\''))
-        ++p;
+    auto skipBlanks = [&] {
+        while (p < n && p - v.end <= kMarkerWindow && IsBlank(Byte(d[p])))
+            ++p;
+    };
+    if (v.quote != 0 && v.closed)
+        ++p; // the value's own closing quote
+    skipBlanks();
+    if (!script && v.inQuotedContent && p < n && d[p] == '"') {
+        ++p; // the quote that closes the content value holding a refresh address
+        skipBlanks();
+    }
     if (p >= n || p - v.end > kMarkerWindow)
         return m;
     if (!ReadMarkerAt(p, script, &m))
@@ -172,6 +182,8 @@ bool CHtmlScanner::ReadMarkerAt(uint32_t p, bool script, Marker* m) const
     if (!MatchNoCase(d, n, p, kAttrMarker))
         return false;
     Value mv = ReadValue(p + 7, LINK_NONE);
+    if (mv.quote == 0 || !mv.closed)
+        return false; // this program writes its markers quoted, and closes them
     m->found = true;
     m->start = p;
     m->valueStart = mv.start;
@@ -288,7 +300,7 @@ void CHtmlScanner::UpdateMarker(const Value& v, const Marker& m, bool script, co
     Edit(at, 0, text.GetData(), text.GetLength());
 }
 
-void CHtmlScanner::ReplaceValue(Value& v, BYTE kind, const CBuf& replacement, const CBuf& fragment)
+void CHtmlScanner::ReplaceValue(Value& v, uint32_t namePos, BYTE kind, const CBuf& replacement, const CBuf& fragment)
 {
     CBuf r(replacement);
     if (r.StartsWithNoCase("javascript:") && !fragment.IsEmpty()) {
@@ -300,6 +312,10 @@ void CHtmlScanner::ReplaceValue(Value& v, BYTE kind, const CBuf& replacement, co
         r.AppendBuf(fragment);
     CBuf text(0, r.GetLength() + 16);
     bool addQuotes = v.quote == 0 && !v.inQuotedContent;
+    // A value that stood right after its name gets an '=' too: a quote there would hide the
+    // name from the next scan, which wants a word followed by a blank, '>' or '='.
+    if (v.quote == 0 && v.start == namePos)
+        text.Append("=");
     if (addQuotes)
         text.Append("\"");
     for (int i = 0; i < r.GetLength(); ++i) {
@@ -452,6 +468,14 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     text.RemoveNonPrintable(false);
     text.TrimLeft(" ");
     text.TrimRight(" ");
+    // Cut in both modes (a code base never keeps one): the fragment goes with the marker, the
+    // address reported never carries it.
+    CBuf fragment(0, 16);
+    int hash = text.FindChar('#');
+    if (hash >= 0) {
+        fragment.AppendBytes(text.GetData() + hash, text.GetLength() - hash);
+        text.SetEnd(hash);
+    }
 
     if (kind == LINK_CODEBASE || kind == LINK_APP_CODEBASE) {
         if (text.IsEmpty())
@@ -468,13 +492,6 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         m_codeBase = codeBase;
     }
 
-    // Cut in both modes: the fragment goes with the marker, the address reported never carries it.
-    CBuf fragment(0, 16);
-    int hash = text.FindChar('#');
-    if (hash >= 0) {
-        fragment.AppendBytes(text.GetData() + hash, text.GetLength() - hash);
-        text.SetEnd(hash);
-    }
 
     if (text.IsEmpty())
         return v.start;
@@ -579,7 +596,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         }
         if (m_rewrite || (m_relink && !(r.GetLength() == found.GetLength() &&
                                          std::memcmp(r.GetData(), found.GetData(), r.GetLength()) == 0)))
-            ReplaceValue(v, kind, r, fragment);
+            ReplaceValue(v, pos, kind, r, fragment);
     }
     return v.start;
 }

@@ -1,0 +1,97 @@
+// Any bytes as a page: scanned, rewritten and re-linked in place. Never crashes or reads past the
+// page; a re-link with the same answers leaves the rewritten page byte-identical, and reports
+// every address the rewrite reported, read back from its marker or its full-address value.
+#include "tests/core/scanharness.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// Answers that depend only on the address: short local names, every third one a full address;
+// server-side maps are refused so that both passes meet the same links.
+bool Answer(const CLinkInfo& link, std::string& r)
+{
+    if (link.kind == LINK_SERVER_MAP)
+        return false;
+    std::string text = scantest::Text(link.address.GetText());
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text)
+        h = (h ^ c) * 16777619u;
+    if (h % 3 == 0 && (text.compare(0, 7, "http://") == 0 || text.compare(0, 6, "ftp://") == 0)) {
+        r = text;
+    } else {
+        char name[32];
+        std::snprintf(name, sizeof name, "f/%08x.htm", h);
+        r = name;
+    }
+    return true;
+}
+
+// Rewrites the page, re-links the result with the same answers and checks both properties. Script
+// links make the check stop short: which strings the fixed script patterns take depends on the
+// strings around them, and a rewrite changes those, so pages whose rewrite met script links are
+// checked for safety only (and every page is checked once more with script scanning off).
+void CheckRoundTrip(const std::string& page, bool scripts)
+{
+    CUrl base = scantest::Base("http://www.example.test/dir/page.html");
+    auto first = scantest::RunScan(page, base, true, false, Answer, scripts);
+    auto second = scantest::RunScan(first.page, base, true, true, Answer, scripts);
+    bool fromScript = false;
+    bool hadBase = false;
+    for (size_t i = 0; i < first.links.size(); ++i) {
+        fromScript = fromScript || first.fromScript[i];
+        hadBase = hadBase || first.links[i].kind == LINK_BASE;
+    }
+    if (fromScript)
+        return;
+    Check(second.page == first.page, "a re-link with the same answers leaves the page byte-identical");
+    // Every address comes back, unless a base href moved the first pass's links: the disabled
+    // base is no link any more and the links it resolved are no longer resolved against it.
+    // Kinds and order may move: a param whose value became a path is reported with the kind
+    // its new text gives. The addresses are the same.
+    if (hadBase)
+        return;
+    std::vector<std::string> a, b;
+    for (const scantest::Found& f : first.links)
+        a.push_back(f.address);
+    for (const scantest::Found& f : second.links)
+        b.push_back(f.address);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    Check(a == b, "re-link recovers every address");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication* app = new QCoreApplication(*argc, *argv);
+    (void)app;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 64 * 1024)
+        return 0;
+    std::string page(reinterpret_cast<const char*>(data), size);
+    CheckRoundTrip(page, false);
+    CheckRoundTrip(page, true);
+    return 0;
+}
