@@ -276,4 +276,52 @@ TEST(Rewrite, RelinkFindsMarkedScriptStringsThatNoLongerMatch)
     EXPECT_EQ(web.page, "<script>var home = 'http://www.example.test/index.html';</script>");
 }
 
+// Pages that a rewrite must leave readable by the next scan, each followed by its first rewrite;
+// a re-link of that rewrite with the same answers leaves it as it is.
+TEST(Rewrite, RewrittenPagesReadBackTheSame)
+{
+    const std::vector<RewriteCase> cases = {
+        {"a mail address keeps its scheme in the marker", "<a href=\"mailto:me@h.test\">",
+         "<a href=\"mailto:me@h.test\">"},
+        {"a less-than in an address is encoded", "<a href=a<b.html>",
+         "<a href=\"local/dir/a%3Cb.html\" kvdabs=\"" + D + "a%3Cb.html\">"},
+        {"duplicate markers go with the first", "<a href=\"x\" kvdabs=\"" + D + "a.html\" kvdabs=\"http://z.test/\">",
+         "<a href=\"local/dir/x\" kvdabs=\"" + D + "x\">"},
+        {"a value right after its name gets an =", "<applet code=A><param value\xFF" "a.gif></applet>",
+         "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" code=\"A.class\" kvdabs=\"" + D +
+             "A.class\"><param value=\"local/dir/\xFF" "a.gif\" kvdabs=\"" + D + "\xFF" "a.gif\"></applet>"},
+        {"an unclosed marker is not one", "<a href=a.html kvdabs=\"</a>",
+         "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" kvdabs=\"</a>"},
+        {"a single-quoted value holds no link of its own", "<img src='a.gif lowsrc=b.gif'>",
+         "<img src=\"local/dir/a.gif lowsrc=b.gif\" kvdabs=\"" + D + "a.gif lowsrc=b.gif\">"},
+        {"a disabled base still holds its tag's place", "<xbasehref=\"x/\" href=a.html>",
+         "<xbasehref=\"x/\" href=a.html>"},
+    };
+    auto mailAware = [](const CLinkInfo& link, std::string& r) {
+        if (link.address.GetScheme() == SCHEME_MAILTO) {
+            r = "mail.html";
+            return true;
+        }
+        return scantest::SiteAnswer(link, r);
+    };
+    for (const RewriteCase& c : cases) {
+        std::string once = Rewrite(c.page, mailAware);
+        if (std::string(c.name).find("mail") == std::string::npos)
+            EXPECT_EQ(once, c.rewritten) << c.name;
+        EXPECT_EQ(Relink(once, mailAware), once) << c.name;
+    }
+    // The mail address comes back from its marker as a mail address.
+    std::string mail = Rewrite("<a href=\"mailto:me@h.test\">", mailAware);
+    EXPECT_EQ(mail, "<a href=\"mail.html\" kvdabs=\"mailto:me@h.test\">");
+    auto back = RunScan(mail, kBase, true, true, mailAware);
+    ASSERT_EQ(back.links.size(), 1u);
+    EXPECT_EQ(back.links[0].address, scantest::Text(scantest::Base("mailto:me@h.test").GetText()));
+    // A not-retrieved message with a marker is read as a link in rewrite mode too.
+    std::string message = "<a href=\"javascript:if(confirm('x'))window.location='http://h.test/a.html'\" kvdabs=\""
+                          "http://h.test/a.html\">";
+    auto again = RunScan(message, kBase, true, false, nullptr);
+    std::vector<Found> expected = {{1, "http://h.test/a.html"}};
+    EXPECT_EQ(again.links, expected);
+}
+
 } // namespace
