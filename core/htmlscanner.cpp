@@ -504,7 +504,10 @@ void CHtmlScanner::EndTag()
     // An applet without a codebase gets one naming its own folder, reported as the code base.
     if (m_tagApplet && !m_tagCodebaseSeen) {
         uint32_t at = m_tagStart + 1 + 6;
-        Edit(at, 0, " codebase=.", 11);
+        // A blank after it too when the name runs straight on, so the "." stays a value of its own.
+        unsigned char next = ByteAt(m_page.GetData(), m_end, at);
+        bool open = !(IsSpace(next) || next == '>');
+        Edit(at, 0, open ? " codebase=. " : " codebase=.", open ? 12 : 11);
         ReportLink(at + 9, LINK_CODEBASE, false);
     }
     if (m_codebasePos >= 0)
