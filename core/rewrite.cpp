@@ -74,34 +74,30 @@ CHtmlScanner::Value CHtmlScanner::ReadValue(uint32_t pos, BYTE kind) const
         ++p;
     Value v;
     v.inQuotedContent = inContent;
-    char c = p < n ? d[p] : 0;
-    if (c == '\'' || (c == '"' && !inContent)) {
-        v.quote = c;
-        v.start = p + 1;
-        uint32_t e = v.start;
-        while (e < n && d[e] != c)
+    // Up to the closing byte (or the end), cut where a "</" begins.
+    auto quoted = [&](uint32_t from, char close) {
+        uint32_t e = from;
+        while (e < n && d[e] != close)
             ++e;
         v.closed = e < n;
-        int cut = FindBytes(d, e, v.start, "</");
+        int cut = FindBytes(d, e, from, "</");
         if (cut >= 0) {
             e = static_cast<uint32_t>(cut);
             v.closed = false;
         }
-        v.end = e;
+        return e;
+    };
+    char c = p < n ? d[p] : 0;
+    if (c == '\'' || (c == '"' && !inContent)) {
+        v.quote = c;
+        v.start = p + 1;
+        v.end = quoted(v.start, c);
         return v;
     }
     v.start = p;
     uint32_t e = p;
     if (inContent) {
-        // Inside content="...": the address runs to the quote that closes the content.
-        while (e < n && d[e] != '"')
-            ++e;
-        v.closed = e < n;
-        int cut = FindBytes(d, e, v.start, "</");
-        if (cut >= 0) {
-            e = static_cast<uint32_t>(cut);
-            v.closed = false;
-        }
+        e = quoted(p, '"'); // inside content="...": the address runs to the quote closing the content
     } else if (base == LINK_STYLE_URL) {
         while (e < n && d[e] != ')')
             ++e;
