@@ -161,12 +161,19 @@ TEST_F(HttpServers, ALargeFileArrivesWholeInMemoryOrSpilled)
 TEST_F(HttpServers, ABodyPastTheReservationCapGrowsGeometrically)
 {
     // 80 MB in memory: past the 32 MiB reservation, steps of 16 KiB would copy the body some
-    // 3,000 times (minutes); growing by half again each time copies it a few times.
+    // 3,000 times (over 100 s here, against 1 s); growing by half again each time copies it a
+    // few times. Measured against the 20 MB file fetched just before, which needs no growth, so
+    // that a slow or busy machine does not fail it.
     const std::string path = root->File("huge.bin");
     ASSERT_TRUE(WriteFile(path, Bytes(80 * 1000 * 1000, 3)));
     auto start = std::chrono::steady_clock::now();
-    DoneRecord d = Get("/huge.bin");
-    EXPECT_LT(MsSince(start), 30000);
+    EXPECT_EQ(Get("/large.bin").status, 200);
+    const long linearMs = MsSince(start);
+    start = std::chrono::steady_clock::now();
+    Request r;
+    r.url = nginx->BaseUrl() + "/huge.bin";
+    DoneRecord d = Fetch(r, rec, 300000);
+    EXPECT_LT(MsSince(start), 20 * linearMs + 2000) << "20 MB took " << linearMs << " ms";
     EXPECT_EQ(d.status, 200);
     EXPECT_EQ(d.received, 80u * 1000 * 1000);
     EXPECT_TRUE(d.body == ReadFile(path));
