@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tests/support/testenv.h"
+#include "tests/support/workdirserver.h"
 
 namespace quarntest {
 
@@ -42,7 +43,8 @@ bool TinyproxyServer::Start(const std::string& user, const std::string& password
             return false;
         if (!m_process.Start({program, "-d", "-c", m_work + "/tinyproxy.conf"}, m_work + "/run.log"))
             return false;
-        if (WaitForPort(m_port, 5000))
+        // Only tinyproxy itself listening counts: another test may have taken the port after FreePort.
+        if (WaitUntilListening(m_process.Pid(), m_port, 5000))
             return true;
         m_process.Stop();
     }
