@@ -239,7 +239,14 @@ void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
             m_inQuote = true; // unclosed: the "</" it stops at ends the tag
     }
     const char* d = m_page.GetData();
-    for (uint32_t p = m_scanPos; p > nameEnd; --p) {
+    // A value of bytes that are not printable still stands after the '=': a quote after it opens
+    // nothing, as it would not once the value is rewritten.
+    uint32_t from = nameEnd;
+    if (v.end > v.start || v.quote != 0) {
+        m_lastSignificant = 'v';
+        from = v.start;
+    }
+    for (uint32_t p = m_scanPos; p > from; --p) {
         unsigned char c = Byte(d[p - 1]);
         if (IsGraphic(c) && c != '"') {
             m_lastSignificant = c;

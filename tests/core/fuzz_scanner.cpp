@@ -33,7 +33,8 @@ bool Answer(const CLinkInfo& link, std::string& r)
     uint32_t h = 2166136261u;
     for (unsigned char c : text)
         h = (h ^ c) * 16777619u;
-    if (h % 3 == 0 && (text.compare(0, 7, "http://") == 0 || text.compare(0, 6, "ftp://") == 0)) {
+    UrlScheme scheme = link.address.GetScheme();
+    if (h % 3 == 0 && (scheme == SCHEME_HTTP || scheme == SCHEME_FTP)) {
         r = text;
     } else {
         char name[32];
