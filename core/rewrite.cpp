@@ -56,6 +56,23 @@ bool CHtmlScanner::NamesAddress(const CBuf& value, const CUrl& base, bool script
     return url.GetScheme() != SCHEME_UNKNOWN;
 }
 
+// A text written into the page is read back through the address parser, which decodes character
+// references: one that would change so (an "&reg=" in a query) is written with its '&' as "&amp;".
+static CBuf ProtectReferences(const CBuf& text)
+{
+    if (text.FindChar('&') < 0)
+        return text;
+    CBuf decoded(text);
+    DecodeNamedCharRefs(decoded);
+    DecodeNumericCharRefs(decoded);
+    if (decoded.GetLength() == text.GetLength() &&
+        std::memcmp(decoded.GetData(), text.GetData(), text.GetLength()) == 0)
+        return text;
+    CBuf out(text);
+    out.ReplaceAll("&", "&amp;");
+    return out;
+}
+
 void CHtmlScanner::Terminate()
 {
     m_page.GetText();
@@ -298,7 +315,8 @@ void CHtmlScanner::UpdateMarker(const Value& v, const Marker& m, bool script, co
 
 void CHtmlScanner::ReplaceValue(Value& v, uint32_t namePos, BYTE kind, const CBuf& replacement, const CBuf& fragment)
 {
-    CBuf r(replacement);
+    // The fragment is added after the protection: it is carried as found, never parsed.
+    CBuf r = IsScriptLinkKind(kind) ? replacement : ProtectReferences(replacement);
     if (r.StartsWithNoCase("javascript:") && !fragment.IsEmpty()) {
         r.SetEnd(r.GetLength() - 1);
         r.AppendBuf(fragment);
@@ -501,10 +519,10 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     // A marker has the class file's full name already; a value as found may still lack ".class".
     if (kind == LINK_APPLET_CODE && !fromMarker) {
         const CBuf& file = info.address.GetFile();
-        int dot = file.FindLastOf(".");
         int end = file.FindOneOf("?");
         if (end < 0)
             end = file.GetLength();
+        int dot = end > 0 ? file.FindLastOf(".", 0, end) : -1; // the extension stops at the query
         CBuf ext(0, 8);
         if (dot >= 0 && dot < end)
             ext.AppendBytes(file.GetData() + dot + 1, end - dot - 1);
@@ -586,6 +604,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
             if (info.address.GetScheme() == SCHEME_MAILTO)
                 addressText.Append("mailto:");
             addressText.AppendBuf(info.address.GetText());
+            addressText = ProtectReferences(addressText);
             if (local)
                 addressText.AppendBuf(fragment);
             UpdateMarker(v, m, script, addressText, local);

@@ -294,6 +294,12 @@ TEST(Rewrite, RewrittenPagesReadBackTheSame)
          "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" kvdabs=\"</a>"},
         {"a single-quoted value holds no link of its own", "<img src='a.gif lowsrc=b.gif'>",
          "<img src=\"local/dir/a.gif lowsrc=b.gif\" kvdabs=\"" + D + "a.gif lowsrc=b.gif\">"},
+        {"a query that would read back as a reference keeps its '&' escaped",
+         "<form action=s.cgi><input type=hidden name=a value=1><input type=hidden name=reg value=2></form>",
+         "<form action=\"local/dir/s.cgi?a=1&amp;reg=2\" kvdabs=\"" + D +
+             "s.cgi?a=1&amp;reg=2\"><input type=hidden name=a value=1><input type=hidden name=reg value=2></form>"},
+        {"a class name's extension stops at its query", "<applet codebase=. code=A?x.y>",
+         "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" code=\"A.class?x.y\" kvdabs=\"" + D + "A.class?x.y\">"},
         {"a disabled base still holds its tag's place", "<xbasehref=\"x/\" href=a.html>",
          "<xbasehref=\"x/\" href=a.html>"},
     };
