@@ -312,8 +312,9 @@ TEST(Rewrite, RewrittenPagesReadBackTheSame)
     };
     for (const RewriteCase& c : cases) {
         std::string once = Rewrite(c.page, mailAware);
-        if (std::string(c.name).find("mail") == std::string::npos)
+        if (std::string(c.name).find("mail") == std::string::npos) {
             EXPECT_EQ(once, c.rewritten) << c.name;
+        }
         EXPECT_EQ(Relink(once, mailAware), once) << c.name;
     }
     // The mail address comes back from its marker as a mail address.

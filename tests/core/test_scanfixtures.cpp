@@ -66,8 +66,9 @@ TEST(ScanFixtures, ReportExactlyTheirLinks)
         EXPECT_EQ(RunScan(page, PageAddress(name), false, false, nullptr).links, expected) << name;
         // Reporting alone never changes the page (the inserted code base aside, nothing is written).
         std::string scanned = RunScan(page, PageAddress(name), false, false, scantest::SiteAnswer).page;
-        if (std::string(name) != "applets")
+        if (std::string(name) != "applets") {
             EXPECT_EQ(scanned, page) << name;
+        }
     }
 }
 

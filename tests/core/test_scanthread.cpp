@@ -115,8 +115,9 @@ TEST(ScanThread, ManyScansReportToOneTargetAndEndOnce)
             if (round == 1) {
                 // Without store the page is only explored: rewriting and re-linking are off (the
                 // code base an applet lacks is still put in).
-                if (name != "applets")
+                if (name != "applets") {
                     EXPECT_EQ(r.page, pages[i]) << name;
+                }
             } else {
                 EXPECT_EQ(r.page, quarntest::ReadFile(quarntest::FixturePath("core/fixtures/pages/" + name +
                                                                              ".rewritten.html")))
