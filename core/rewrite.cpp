@@ -371,14 +371,25 @@ int CHtmlScanner::NextMapNumber()
         const char* d = m_page.GetData();
         uint32_t n = static_cast<uint32_t>(m_page.GetLength());
         int64_t highest = -1;
+        // The next 'K' and the next 'k' are each searched for again only once passed, so that a
+        // page full of one of them is still read once.
+        uint32_t nextUpper = 0, nextLower = 0;
         for (uint32_t p = 0; p + 6 <= n;) {
-            const void* hit = std::memchr(d + p, 'K', n - p);
-            const void* hitLower = std::memchr(d + p, 'k', n - p);
-            if (!hit || (hitLower && hitLower < hit))
-                hit = hitLower;
-            if (!hit)
+            if (nextUpper < p)
+                nextUpper = p;
+            if (nextLower < p)
+                nextLower = p;
+            if (nextUpper < n && d[nextUpper] != 'K') {
+                const void* hit = std::memchr(d + nextUpper, 'K', n - nextUpper);
+                nextUpper = hit ? static_cast<uint32_t>(static_cast<const char*>(hit) - d) : n;
+            }
+            if (nextLower < n && d[nextLower] != 'k') {
+                const void* hit = std::memchr(d + nextLower, 'k', n - nextLower);
+                nextLower = hit ? static_cast<uint32_t>(static_cast<const char*>(hit) - d) : n;
+            }
+            p = nextUpper < nextLower ? nextUpper : nextLower;
+            if (p >= n)
                 break;
-            p = static_cast<uint32_t>(static_cast<const char*>(hit) - d);
             if (MatchNoCase(d, n, p, "kvdmap")) {
                 int64_t value = 0;
                 uint32_t q = p + 6;

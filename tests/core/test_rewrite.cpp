@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -216,6 +218,23 @@ TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
     });
     EXPECT_EQ(out, "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><MAP NAME=KVDMAP4><AREA></MAP>"
                    "<img USEMAP=#KVDMAP4 src=b.gif ismap>");
+}
+
+// The search for map names reads the page once, whatever it holds: a page of many 'K' bytes and
+// few 'k' ones once took a search to the next 'k' at every 'K'.
+TEST(Rewrite, MapNumbersAreFoundInOnePassOverAnyPage)
+{
+    std::string page = "<a href=/m><img src=b.gif ismap>" + std::string(4000000, 'K') + "kvdmap7 Kvdmap2" +
+                       std::string(1000, 'k');
+    auto start = std::chrono::steady_clock::now();
+    std::string out = Rewrite(page, [](const CLinkInfo& link, std::string& r) {
+        r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
+        return true;
+    });
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string head = "<a href=/m><MAP NAME=KVDMAP8><AREA></MAP><img USEMAP=#KVDMAP8 src=b.gif ismap>";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST(Rewrite, AdjustPositionsMovesAndDropsPendingLinks)
