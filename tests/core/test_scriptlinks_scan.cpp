@@ -64,4 +64,28 @@ TEST(ScriptLinksInPages, ParamResourcesFollowTheirMarks)
               (std::vector<Found>{{18, D + "x.swf"}, {15, D + "m/intro.swf"}}));
 }
 
+TEST(ScriptLinksInPages, ParamKindsAndWhatTheEndOfTheTagKeeps)
+{
+    // A param named url is a link whatever its value looks like; a plain value is a resource
+    // candidate that only isresource keeps, as kind 20 without incodebase.
+    EXPECT_EQ(Links("<applet code=A><param name=url value=/cgi/x></applet>"),
+              (std::vector<Found>{{10, D}, {6, D + "A.class"}, {2, "http://www.example.test/cgi/x"}}));
+    EXPECT_EQ(Links("<applet code=A><param name=q value=qdata isresource></applet>"),
+              (std::vector<Found>{{10, D}, {6, D + "A.class"}, {20, D + "qdata"}}));
+    EXPECT_EQ(Links("<applet code=A><param name=bgcolor value=red></applet>"),
+              (std::vector<Found>{{10, D}, {6, D + "A.class"}}));
+    // Outside an applet, app or object element a param tag is nothing to the scanner.
+    EXPECT_EQ(Links("<param name=url value=/cgi/x>"), (std::vector<Found>{}));
+}
+
+TEST(ScriptLinksInPages, EventAttributesAndJavascriptValues)
+{
+    EXPECT_EQ(Links("<a onclick=\"popup('p.html')\" onmouseover=\"img.src='i/o.gif';\">x</a>"),
+              (std::vector<Found>{{1, D + "p.html"}, {2, D + "i/o.gif"}}));
+    EXPECT_EQ(Links("<a href=\"javascript:window.open('w.html','n')\">x</a>"),
+              (std::vector<Found>{{1, D + "w.html"}}));
+    // A script element of 7 bytes or fewer is not looked at.
+    EXPECT_EQ(Links("<script>'a/b'</script>"), (std::vector<Found>{}));
+}
+
 } // namespace
