@@ -4,6 +4,7 @@
 
 #include "core/scanbytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace scanbytes;
@@ -42,6 +43,13 @@ void CHtmlScanner::ClearTagFlags()
 
 void CHtmlScanner::AddPendingLink(uint32_t pos, BYTE kind)
 {
+    // The lists keep their small grow step for the few links of a tag, but a script of many links
+    // doubles their room, so that adding them does not copy the lists over and over.
+    int count = m_pendingPos.GetCount();
+    if (count >= 64 && count >= m_pendingPos.GetCapacity()) {
+        m_pendingPos.Reserve(count * 2);
+        m_pendingKinds.SetCapacity(count * 2 + 1);
+    }
     m_pendingPos.Add(pos);
     m_pendingKinds.AppendBytes(&kind, 1);
 }
@@ -528,14 +536,22 @@ void CHtmlScanner::EndTag()
 }
 
 // Reports the pending links in the order found; each report may move or drop those after it.
+// The lists are turned round first and taken from their ends, so that a script of many links
+// does not move all those left at every report (the edits in between do not depend on order).
 void CHtmlScanner::ReportPendingLinks(bool serverMapOnLast)
 {
+    int count = m_pendingPos.GetCount();
+    if (count > 1) {
+        std::reverse(m_pendingPos.GetData(), m_pendingPos.GetData() + count);
+        std::reverse(m_pendingKinds.GetData(), m_pendingKinds.GetData() + count);
+    }
     while (m_pendingPos.GetCount() > 0) {
-        uint32_t pos = m_pendingPos[0];
-        BYTE kind = Byte(m_pendingKinds[0]);
-        m_pendingPos.RemoveAt(0);
-        m_pendingKinds.Erase(0, 1);
-        ReportLink(pos, kind, serverMapOnLast && m_pendingPos.GetCount() == 0);
+        int last = m_pendingPos.GetCount() - 1;
+        uint32_t pos = m_pendingPos[last];
+        BYTE kind = Byte(m_pendingKinds[last]);
+        m_pendingPos.RemoveAt(last);
+        m_pendingKinds.SetEnd(last);
+        ReportLink(pos, kind, serverMapOnLast && last == 0);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/scriptlinks.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -17,7 +19,7 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         const void* nul = std::memchr(text + start, 0, static_cast<size_t>(length - start));
         int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
         if (end > start) {
-            CGrowArray<CScriptLink> links(0, 8);
+            CGrowArray<CScriptLink> links(0, 256); // a large step: a script may hold thousands of links
             FindScriptLinks(text + start, end - start, m_pageBase, links);
             for (const CScriptLink& link : links) {
                 // A string left open at the end of its text is none: its value would run on
@@ -51,11 +53,27 @@ void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int fir
     }
     // The string that begins inside the other one stays: the outer one holds it, so it is found
     // again whatever either becomes, while the outer one may be a string only before or after.
+    // Found with sorted lists rather than by pairs, so that a script of many strings costs
+    // n log n: b is dropped when another string opens strictly inside it; a is dropped when it
+    // opens at the closing quote of a string that opened before it (a shared quote closes b).
+    std::vector<int> opens;
+    std::vector<std::pair<int, int>> byClose; // (closing quote, open quote)
+    for (const auto& span : spans) {
+        opens.push_back(span.first);
+        byClose.push_back({span.second, span.first});
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(byClose.begin(), byClose.end());
     std::vector<bool> drop(spans.size(), false);
-    for (size_t a = 0; a < spans.size(); ++a)
-        for (size_t b = 0; b < spans.size(); ++b)
-            if (b != a && spans[a].first > spans[b].first && spans[a].first <= spans[b].second)
-                drop[spans[a].first == spans[b].second ? a : b] = true; // a shared quote closes b
+    for (size_t k = 0; k < spans.size(); ++k) {
+        auto next = std::upper_bound(opens.begin(), opens.end(), spans[k].first);
+        if (next != opens.end() && *next < spans[k].second)
+            drop[k] = true;
+        // The earliest string that closes where this one opens.
+        auto closer = std::lower_bound(byClose.begin(), byClose.end(), std::make_pair(spans[k].first, INT_MIN));
+        if (closer != byClose.end() && closer->first == spans[k].first && closer->second < spans[k].first)
+            drop[k] = true;
+    }
     for (int k = static_cast<int>(spans.size()) - 1; k >= 0; --k)
         if (drop[k]) {
             m_pendingPos.RemoveAt(firstPending + k);

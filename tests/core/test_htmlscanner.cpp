@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -145,6 +147,26 @@ TEST(HtmlScanner, ScriptLinksCarryTheScriptFlag)
     ASSERT_EQ(r.fromScript.size(), 2u);
     EXPECT_TRUE(r.fromScript[0]);
     EXPECT_FALSE(r.fromScript[1]);
+}
+
+// A script of many strings costs about in proportion to its length: the strings were once
+// compared in pairs, so eight times the strings took some sixty times as long.
+TEST(HtmlScanner, ManyScriptStringsScanInLinearTime)
+{
+    auto timeFor = [](int strings) {
+        std::string page = "<script>";
+        for (int i = 0; i < strings; ++i)
+            page += "window.open('p" + std::to_string(i) + ".html');";
+        page += "</script>";
+        auto start = std::chrono::steady_clock::now();
+        size_t found = Links(page).size();
+        EXPECT_EQ(found, static_cast<size_t>(strings));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    timeFor(2000); // warm up
+    double small = timeFor(10000);
+    double large = timeFor(80000);
+    EXPECT_LT(large, 24 * small + 0.05) << small << " s then " << large << " s";
 }
 
 // An applet's code is reported after its code base, and the index the document gives it presets
