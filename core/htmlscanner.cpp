@@ -138,7 +138,11 @@ void CHtmlScanner::InTagByte()
         }
         if (c == '<' && ByteAt(d, m_end, i + 1) == '/') {
             // An unclosed quote cannot swallow the page: the tag ends, and a closing tag opens here.
+            // A script tag ended so has no text: the page after it is not inside a script.
+            bool script = m_tagScript;
             EndTag();
+            if (script)
+                m_inScriptTag = 0;
             return;
         }
         if (m_tagHttpEquiv && !m_markerQuote && !m_tagScript && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url")) {

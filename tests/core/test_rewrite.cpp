@@ -209,6 +209,22 @@ TEST(Rewrite, ServerSideMapsBecomeNumberedClientMaps)
         EXPECT_NE(f.kind, LINK_SERVER_MAP);
 }
 
+// A script tag whose quote never closes ends at the "</" inside it; an image map after it is no
+// longer inside a script and still gets its client-side map.
+TEST(Rewrite, ServerSideMapAfterAScriptTagCutShort)
+{
+    auto r = RunScan("<script src=\"a.js</script><a href=/m><img src=b.gif ismap>", kBase, true, false,
+                     [](const CLinkInfo& link, std::string& rep) {
+                         rep = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
+                         return true;
+                     });
+    std::vector<Found> expected = {{27, D + "a.js"}, {1, "http://www.example.test/m"}, {2, D + "b.gif"},
+                                   {11, "http://www.example.test/m"}};
+    EXPECT_EQ(r.links, expected);
+    EXPECT_EQ(r.page, "<script src=\"a.js</script><a href=/m><MAP NAME=KVDMAP0><AREA></MAP>"
+                      "<img USEMAP=#KVDMAP0 src=b.gif ismap>");
+}
+
 TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
 {
     std::string page = "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><img src=b.gif ismap>";
