@@ -413,7 +413,11 @@ int CHtmlScanner::NextMapNumber()
 void CHtmlScanner::InsertClientMap(uint32_t valuePos, const CBuf& areas)
 {
     const char* d = m_page.GetData();
+    // The tag's own '<' is known: a '<' inside an earlier quoted value of the tag (alt="a<b") is
+    // not the one to put the map before.
     int64_t lt = static_cast<int64_t>(valuePos) - 1;
+    if (m_tagStart < valuePos && d[m_tagStart] == '<')
+        lt = m_tagStart;
     while (lt >= 0 && d[lt] != '<')
         --lt;
     if (lt < 0)

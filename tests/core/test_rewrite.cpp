@@ -225,6 +225,16 @@ TEST(Rewrite, ServerSideMapAfterAScriptTagCutShort)
                       "<img USEMAP=#KVDMAP0 src=b.gif ismap>");
 }
 
+// The client-side map goes before the image tag's own '<', not before one inside a value of it.
+TEST(Rewrite, ClientMapGoesBeforeTheTagNotIntoItsValues)
+{
+    std::string out = Rewrite("<a href=/m><img alt=\"a<b c\" src=b.gif ismap>", [](const CLinkInfo& link, std::string& r) {
+        r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
+        return true;
+    });
+    EXPECT_EQ(out, "<a href=/m><MAP NAME=KVDMAP0><AREA></MAP><img USEMAP=#KVDMAP0 alt=\"a<b c\" src=b.gif ismap>");
+}
+
 TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
 {
     std::string page = "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><img src=b.gif ismap>";
