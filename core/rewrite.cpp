@@ -531,6 +531,22 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
     info.address.Parse(text.GetText(), onCodeBase ? m_codeBase : m_pageBase, false);
     if (info.address.GetScheme() == SCHEME_UNKNOWN)
         return v.start;
+    // A character reference in the value ("&lt;", "&quot;") reaches the address decoded, past the
+    // encoding above: it is encoded again, so the address reported and written back is the one
+    // that a later pass reads.
+    {
+        CBuf full(0, 64);
+        if (info.address.GetScheme() == SCHEME_MAILTO)
+            full.Append("mailto:");
+        full.AppendBuf(info.address.GetText());
+        CBuf encoded(full);
+        EncodeMarkerBreakers(encoded, script);
+        if (!encoded.Equals(full.GetText())) {
+            CUrl again(ProtectReferences(encoded).GetText(), onCodeBase ? m_codeBase : m_pageBase, false);
+            if (again.GetScheme() != SCHEME_UNKNOWN)
+                info.address = again;
+        }
+    }
     // A marker has the class file's full name already; a value as found may still lack ".class".
     if (kind == LINK_APPLET_CODE && !fromMarker) {
         const CBuf& file = info.address.GetFile();

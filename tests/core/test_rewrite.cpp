@@ -235,6 +235,23 @@ TEST(Rewrite, ClientMapGoesBeforeTheTagNotIntoItsValues)
     EXPECT_EQ(out, "<a href=/m><MAP NAME=KVDMAP0><AREA></MAP><img USEMAP=#KVDMAP0 alt=\"a<b c\" src=b.gif ismap>");
 }
 
+// A character reference that decodes to '<' or '"' gives an address with it encoded, so that no
+// "</" or quote is written back into the value and a re-link reads the same address.
+TEST(Rewrite, DecodedReferencesStayEncodedInAddresses)
+{
+    auto full = [](const CLinkInfo& link, std::string& r) {
+        r = scantest::Text(link.address.GetText());
+        return true;
+    };
+    auto first = RunScan("<a href=a&lt;/b&quot;.html><img src=c.gif>", kBase, true, false, full);
+    std::vector<Found> expected = {{1, D + "a%3C/b%22.html"}, {2, D + "c.gif"}};
+    EXPECT_EQ(first.links, expected);
+    EXPECT_EQ(first.page, "<a href=\"" + D + "a%3C/b%22.html\"><img src=\"" + D + "c.gif\">");
+    auto second = RunScan(first.page, kBase, true, true, full);
+    EXPECT_EQ(second.links, expected);
+    EXPECT_EQ(second.page, first.page);
+}
+
 TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
 {
     std::string page = "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><img src=b.gif ismap>";
