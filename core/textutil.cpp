@@ -95,6 +95,10 @@ CBuf FormatBuf(const char* format, const char* a1, const char* a2, const char* a
     return buf;
 }
 
+namespace {
+const int64_t kStartOf2039 = 2177452800; // 2039-01-01 00:00:00 GMT
+} // namespace
+
 CTime MakeGmtTime(int year, int month, int day, int hour, int minute, int second)
 {
     if (year < 1970 || year > 2038 || month < 1 || month > 12 || day < 1 || day > 31)
@@ -102,7 +106,12 @@ CTime MakeGmtTime(int year, int month, int day, int hour, int minute, int second
     // Computed from the fields directly: the time-zone offset that a local conversion would
     // have to undo is exactly what this leaves out.
     const int64_t days = DaysFromCivil(year, month, day);
-    return CTime(days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second);
+    const int64_t t = days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+    // Out-of-range hours or minutes can carry the instant anywhere (a header's "4444444444:00"
+    // would land centuries away); an instant outside the years the fields may name is no date.
+    if (t <= 0 || t >= kStartOf2039)
+        return CTime(0);
+    return CTime(t);
 }
 
 CTimeSpan SecondsToTimeSpan(int64_t seconds) { return CTimeSpan(seconds < 0 ? 0 : seconds); }

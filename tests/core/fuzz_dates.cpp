@@ -62,9 +62,10 @@ void FuzzDates(const CBuf& buf)
     const int64_t num = c.ParseNumericDate().GetTime();
     const int64_t any = d.ParseDate().GetTime();
     Check(any == (rfc ? rfc : asc ? asc : num));
-    // The GMT forms stay inside their year ranges (hours may carry a few days further).
-    Check(rfc == 0 || (rfc > 0 && rfc < MakeGmtTime(2038, 12, 31, 0, 0, 0).GetTime() + 400LL * 86400 * 366));
-    Check(asc == 0 || asc >= MakeGmtTime(1971, 1, 1, 0, 0, 0).GetTime() - 400LL * 86400 * 366);
+    // The GMT forms give instants within the years 1970 to 2038, or nothing, however far the
+    // hours and minutes would carry.
+    Check(rfc >= 0 && rfc < 2177452800);
+    Check(asc >= 0 && asc < 2177452800);
 }
 
 } // namespace

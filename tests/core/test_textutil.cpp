@@ -351,6 +351,9 @@ TEST(MakeGmtTime, FieldsAndRange)
         {1994, 13, 6, 0, 0, 0, 0},
         {1994, 11, 0, 0, 0, 0, 0},
         {1994, 11, 32, 0, 0, 0, 0},
+        {2038, 12, 31, 24, 0, 0, 0},            // carried past the last year
+        {1994, 11, 6, 444444444, 0, 0, 0},      // a header's hour that carries centuries away
+        {1970, 1, 1, 0, 0, -1, 0},              // carried before the first instant
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeGmtTime(c.y, c.mo, c.d, c.h, c.mi, c.s).GetTime(), c.t) << c.y << "-" << c.mo << "-" << c.d;
