@@ -44,6 +44,37 @@ bool Answer(const CLinkInfo& link, std::string& r)
     return true;
 }
 
+// True when some unquoted attribute value holds a double quote (as in <a href=x="y">, or
+// <src\xff="..."> where the value after the word is \xff="). By the quote rule that quote opens a value that runs on; once the
+// value is rewritten in quotes that no longer happens, so the tag can read differently on the
+// second pass. A known limit of the rule: such pages get the byte-identity check only.
+bool HasUnquotedValueWithQuote(const std::string& page)
+{
+    auto isNameByte = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == ':';
+    };
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (page[i] != '=')
+            continue;
+        // A value that starts right after a word with no blank: "=" after a byte that names nothing.
+        if (i > 0 && i + 1 < page.size() && page[i + 1] == '"' && !isNameByte(static_cast<unsigned char>(page[i - 1])) &&
+            page[i - 1] != ' ' && page[i - 1] != '\t' && page[i - 1] != '\r' && page[i - 1] != '\n')
+            return true;
+        size_t j = i + 1;
+        while (j < page.size() && (page[j] == ' ' || page[j] == '\t' || page[j] == '\r' || page[j] == '\n'))
+            ++j;
+        if (j >= page.size() || page[j] == '"' || page[j] == '\'')
+            continue;
+        for (; j < page.size() && page[j] != '>' && page[j] != ' ' && page[j] != '\t' && page[j] != '\r' &&
+               page[j] != '\n';
+             ++j)
+            if (page[j] == '"')
+                return true;
+    }
+    return false;
+}
+
 // Rewrites the page, re-links the result with the same answers and checks both properties. Script
 // links make the check stop short: which strings the fixed script patterns take depends on the
 // strings around them, and a rewrite changes those, so pages whose rewrite met script links are
@@ -66,7 +97,7 @@ void CheckRoundTrip(const std::string& page, bool scripts)
     // base is no link any more and the links it resolved are no longer resolved against it.
     // Kinds and order may move: a param whose value became a path is reported with the kind
     // its new text gives. The addresses are the same.
-    if (hadBase)
+    if (hadBase || HasUnquotedValueWithQuote(page))
         return;
     std::vector<std::string> a, b;
     for (const scantest::Found& f : first.links)
