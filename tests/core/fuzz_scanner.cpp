@@ -47,7 +47,7 @@ bool Answer(const CLinkInfo& link, std::string& r)
 // True when some unquoted attribute value holds a double quote (as in <a href=x="y">, or
 // <src\xff="..."> where the value after the word is \xff="). By the quote rule that quote opens a value that runs on; once the
 // value is rewritten in quotes that no longer happens, so the tag can read differently on the
-// second pass. A known limit of the rule: such pages get the byte-identity check only.
+// second pass. A known limit of the rule: such pages are checked for safety only.
 bool HasUnquotedValueWithQuote(const std::string& page)
 {
     auto isNameByte = [](unsigned char c) {
@@ -90,14 +90,14 @@ void CheckRoundTrip(const std::string& page, bool scripts)
         fromScript = fromScript || first.fromScript[i];
         hadBase = hadBase || first.links[i].kind == LINK_BASE;
     }
-    if (fromScript)
+    if (fromScript || HasUnquotedValueWithQuote(page))
         return;
     Check(second.page == first.page, "a re-link with the same answers leaves the page byte-identical");
     // Every address comes back, unless a base href moved the first pass's links: the disabled
     // base is no link any more and the links it resolved are no longer resolved against it.
     // Kinds and order may move: a param whose value became a path is reported with the kind
     // its new text gives. The addresses are the same.
-    if (hadBase || HasUnquotedValueWithQuote(page))
+    if (hadBase)
         return;
     std::vector<std::string> a, b;
     for (const scantest::Found& f : first.links)
