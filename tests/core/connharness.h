@@ -2,6 +2,8 @@
 // the event loop while it waits, and a request record with the defaults of a plain GET.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -107,6 +109,34 @@ struct Event {
     LPARAM lParam;
     CConnection* conn;
 };
+
+// Checks the messages of a request connected to 127.0.0.1 by name, in order: CONNECTING,
+// SERVER_ADDR, REQUESTING, RECEIVING, any number of PROGRESS, DONE, IDLE. Returns how many
+// PROGRESS states came, or -1 (with a failure) when the sequence does not hold.
+inline int CheckConnectByNameSequence(const std::vector<Event>& ev)
+{
+    if (ev.size() < 6) {
+        ADD_FAILURE() << "only " << ev.size() << " messages";
+        return -1;
+    }
+    EXPECT_EQ(ev[0].msg, WM_CONN_STATE);
+    EXPECT_EQ(ev[0].lParam, CONN_CONNECTING);
+    EXPECT_EQ(ev[1].msg, WM_CONN_SERVER_ADDR);
+    EXPECT_EQ(static_cast<DWORD>(ev[1].lParam), MakeIPv4(127, 0, 0, 1));
+    EXPECT_EQ(ev[2].lParam, CONN_REQUESTING);
+    EXPECT_EQ(ev[3].lParam, CONN_RECEIVING);
+    size_t i = 4;
+    while (i < ev.size() && ev[i].msg == WM_CONN_STATE && ev[i].lParam == CONN_PROGRESS)
+        ++i;
+    if (ev.size() != i + 2) {
+        ADD_FAILURE() << ev.size() - i << " messages after the progress states, not DONE and IDLE";
+        return -1;
+    }
+    EXPECT_EQ(ev[i].msg, WM_CONN_DONE);
+    EXPECT_EQ(ev[i + 1].msg, WM_CONN_STATE);
+    EXPECT_EQ(ev[i + 1].lParam, CONN_IDLE);
+    return static_cast<int>(i - 4);
+}
 
 inline std::string Text(const CBuf& b)
 {

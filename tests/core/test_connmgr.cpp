@@ -101,22 +101,7 @@ TEST_F(ConnMgr, MessagesOfAConnectByNameArriveInOrder)
     EXPECT_EQ(d.serverAddr, MakeIPv4(127, 0, 0, 1));
     EXPECT_TRUE(addrBeforeRequest);
 
-    std::vector<Event> ev = rec.EventsOf(d.conn);
-    ASSERT_GE(ev.size(), 7u);
-    EXPECT_EQ(ev[0].msg, WM_CONN_STATE);
-    EXPECT_EQ(ev[0].lParam, CONN_CONNECTING);
-    EXPECT_EQ(ev[1].msg, WM_CONN_SERVER_ADDR);
-    EXPECT_EQ(static_cast<DWORD>(ev[1].lParam), MakeIPv4(127, 0, 0, 1));
-    EXPECT_EQ(ev[2].lParam, CONN_REQUESTING);
-    EXPECT_EQ(ev[3].lParam, CONN_RECEIVING);
-    size_t i = 4;
-    while (i < ev.size() && ev[i].msg == WM_CONN_STATE && ev[i].lParam == CONN_PROGRESS)
-        ++i;
-    EXPECT_GE(i, 5u) << "no progress between the two pieces";
-    ASSERT_EQ(ev.size(), i + 2);
-    EXPECT_EQ(ev[i].msg, WM_CONN_DONE);
-    EXPECT_EQ(ev[i + 1].msg, WM_CONN_STATE);
-    EXPECT_EQ(ev[i + 1].lParam, CONN_IDLE);
+    EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(d.conn)), 1) << "no progress between the two pieces";
     EXPECT_EQ(theConnectionManager.GetCount(), 0);
     EXPECT_TRUE(theConnectionManager.m_requestSent.load());
 }
