@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "platform/message.h"
 
 extern char** environ;

@@ -1,8 +1,8 @@
 // Page scanning and rewriting over a generated corpus of pages (at least 50 MB), in MB/s, beside a
 // plain memchr pass over the same bytes in the same run.
-#include "core/htmlscanner.h"
-#include "core/linkinfo.h"
-#include "core/url.h"
+#include "core/page/htmlscanner.h"
+#include "core/page/linkinfo.h"
+#include "core/base/url.h"
 #include "platform/message.h"
 
 #include <QCoreApplication>

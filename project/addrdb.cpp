@@ -1,9 +1,9 @@
 // CAddrDb: members, finding and adding addresses, and the name set.
 #include "project/addrdb.h"
 
-#include "core/checksum.h"
-#include "core/linkinfo.h"
-#include "core/url.h"
+#include "core/base/checksum.h"
+#include "core/page/linkinfo.h"
+#include "core/base/url.h"
 #include "platform/exception.h"
 
 CAddrDb* g_pActiveAddrDb = nullptr;

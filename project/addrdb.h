@@ -3,12 +3,12 @@
 // them. Used on the user interface thread only.
 #pragma once
 
-#include "core/buf.h"
-#include "core/dwordset.h"
-#include "core/growarray.h"
-#include "core/indexedarray.h"
-#include "core/pairmap.h"
-#include "core/patternlist.h"
+#include "core/base/buf.h"
+#include "core/base/dwordset.h"
+#include "core/base/growarray.h"
+#include "core/base/indexedarray.h"
+#include "core/base/pairmap.h"
+#include "core/base/patternlist.h"
 #include "platform/cstring.h"
 #include "project/addrrec.h"
 #include "project/startaddr.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/growarchive.h"
-#include "core/linkinfo.h"
+#include "core/base/growarchive.h"
+#include "core/page/linkinfo.h"
 #include "platform/archive.h"
 #include "platform/exception.h"
 #include "project/addrdb.h"

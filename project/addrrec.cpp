@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/linkinfo.h"
-#include "core/url.h"
+#include "core/page/linkinfo.h"
+#include "core/base/url.h"
 #include "platform/ascii.h"
 #include "project/addrdb.h"
 

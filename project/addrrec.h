@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/buf.h"
+#include "core/base/buf.h"
 #include "project/rawfield.h"
 
 class CAddrDb;

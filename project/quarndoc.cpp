@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/checksum.h"
+#include "core/base/checksum.h"
 #include "platform/archive.h"
 #include "platform/fileops.h"
 #include "project/stringtable.h"

@@ -3,12 +3,12 @@
 // and the application only through the faces of project/docviews.h, each of which may be absent.
 #pragma once
 
-#include "core/buf.h"
-#include "core/cookie.h"
-#include "core/dwordset.h"
-#include "core/growarray.h"
-#include "core/pairmap.h"
-#include "core/patternlist.h"
+#include "core/base/buf.h"
+#include "core/net/cookie.h"
+#include "core/base/dwordset.h"
+#include "core/base/growarray.h"
+#include "core/base/pairmap.h"
+#include "core/base/patternlist.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
 #include "platform/types.h"

@@ -1,7 +1,7 @@
 // CStrPool: interning by bisection over the sorted index, and the archive form.
 #include "project/strpool.h"
 
-#include "core/growarchive.h"
+#include "core/base/growarchive.h"
 #include "platform/archive.h"
 
 namespace

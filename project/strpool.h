@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/buf.h"
-#include "core/indexedarray.h"
+#include "core/base/buf.h"
+#include "core/base/indexedarray.h"
 #include "platform/types.h"
 
 class CArchive;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "platform/message.h"
 #include "platform/thread.h"
 

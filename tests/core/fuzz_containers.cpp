@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/buf.h"
-#include "core/dwordset.h"
-#include "core/indexedarray.h"
-#include "core/pairmap.h"
+#include "core/base/buf.h"
+#include "core/base/dwordset.h"
+#include "core/base/indexedarray.h"
+#include "core/base/pairmap.h"
 #include "platform/archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/buf.h"
-#include "core/textutil.h"
+#include "core/base/buf.h"
+#include "core/base/textutil.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Any bytes as an FTP server's reply, and as an ftp address whose path goes into a command.
 // Never crashes or reads past the input; a PASV port is a real port or 0; a path that is
 // accepted for a command never carries a line break or a NUL.
-#include "core/buf.h"
-#include "core/ftp.h"
-#include "core/url.h"
+#include "core/base/buf.h"
+#include "core/net/ftp.h"
+#include "core/base/url.h"
 
 #include <cstddef>
 #include <cstdint>

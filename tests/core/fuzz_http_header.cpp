@@ -1,8 +1,8 @@
 // Any bytes as the start of a server's reply: the header is split off and read the same way
 // whether the bytes arrive at once or in two reads split anywhere, header and body together are the bytes
 // received, and the header's values are read without reading past them.
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // Input: one flags byte (bit 0: ignore case), one start-offset byte, then the pattern up to the
 // first NUL and the text after it. Pattern and text go into blocks of exactly their size so that
 // any read past either terminator is caught.
-#include "core/regex.h"
+#include "core/base/regex.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Any bytes as a robots exclusion file and as a response header with Set-Cookie lines. Never
 // crashes or reads past the input; the robots list holds only printable lines, and a Cookie
 // value never carries a line break or a control byte.
-#include "core/buf.h"
-#include "core/cookie.h"
-#include "core/robots.h"
-#include "core/url.h"
+#include "core/base/buf.h"
+#include "core/net/cookie.h"
+#include "core/net/robots.h"
+#include "core/base/url.h"
 
 #include <cstddef>
 #include <cstdint>

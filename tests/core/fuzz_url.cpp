@@ -1,9 +1,9 @@
 // Any text as an address: parsed against the default and against a page address, resolved
 // against an address parsed from the input itself, written back in every form. Never crashes,
 // never reads past the text; an address written back parses to the same address.
-#include "core/buf.h"
-#include "core/charref.h"
-#include "core/url.h"
+#include "core/base/buf.h"
+#include "core/base/charref.h"
+#include "core/base/url.h"
 
 #include <cstddef>
 #include <cstdint>

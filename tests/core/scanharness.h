@@ -2,9 +2,9 @@
 // fuzz target. Needs the application object that the test main (or the fuzz target) makes.
 #pragma once
 
-#include "core/htmlscanner.h"
-#include "core/linkinfo.h"
-#include "core/url.h"
+#include "core/page/htmlscanner.h"
+#include "core/page/linkinfo.h"
+#include "core/base/url.h"
 #include "platform/message.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Class-file exploration over hand-built fixtures and one class file as javac writes it.
-#include "core/applet.h"
+#include "core/page/applet.h"
 
-#include "core/url.h"
+#include "core/base/url.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>

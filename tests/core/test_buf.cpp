@@ -1,5 +1,5 @@
 // CBuf: construction and storage rules, building, searching, comparing, cleaning and texts.
-#include "core/buf.h"
+#include "core/base/buf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Named and decimal character references, decoded in place.
-#include "core/buf.h"
-#include "core/charref.h"
+#include "core/base/buf.h"
+#include "core/base/charref.h"
 
 #include <gtest/gtest.h>
 

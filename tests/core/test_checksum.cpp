@@ -1,11 +1,11 @@
 // CRC-32 in the stored (uninverted) form and the base64 encoder with its line breaks.
-#include "core/checksum.h"
+#include "core/base/checksum.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/buf.h"
+#include "core/base/buf.h"
 
 namespace
 {

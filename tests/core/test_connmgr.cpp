@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "tests/core/connharness.h"
 #include "tests/core/rawserver.h"
 #include "tests/support/servers.h"

@@ -1,8 +1,8 @@
 // CBufArray, CDWordSet, CPairMap and CIndexedArray: order, lookup by bisection, archive forms.
-#include "core/buf.h"
-#include "core/dwordset.h"
-#include "core/indexedarray.h"
-#include "core/pairmap.h"
+#include "core/base/buf.h"
+#include "core/base/dwordset.h"
+#include "core/base/indexedarray.h"
+#include "core/base/pairmap.h"
 
 #include <gtest/gtest.h>
 

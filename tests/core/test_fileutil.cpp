@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/buf.h"
-#include "core/fileutil.h"
+#include "core/base/buf.h"
+#include "core/base/fileutil.h"
 #include "platform/fileops.h"
 #include "tests/support/testenv.h"
 

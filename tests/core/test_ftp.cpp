@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
-#include "core/ftp.h"
-#include "core/url.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
+#include "core/net/ftp.h"
+#include "core/base/url.h"
 #include "platform/socket.h"
 #include "tests/core/fakeftp.h"
 #include "tests/support/ftpservers.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "tests/core/connharness.h"
 #include "tests/core/fakeftp.h"
 #include "tests/support/ftpservers.h"

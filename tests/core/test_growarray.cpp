@@ -1,5 +1,5 @@
 // CGrowArray: growth and reserve rules, insertion and removal, the three element kinds, ownership.
-#include "core/growarray.h"
+#include "core/base/growarray.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "tests/core/connharness.h"
 #include "tests/core/rawserver.h"
 #include "tests/support/testenv.h"

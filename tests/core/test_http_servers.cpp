@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/connection.h"
-#include "core/connmgr.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
 #include "tests/core/connharness.h"
 #include "tests/support/proxies.h"
 #include "tests/support/servers.h"

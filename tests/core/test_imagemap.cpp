@@ -1,5 +1,5 @@
 // Image-map probe geometry and probe grids turned into AREA texts.
-#include "core/imagemap.h"
+#include "core/page/imagemap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // End to end: a server-side map on nginx (127.0.0.1) answers the probes with redirects; the
 // probes go out through the connection manager on worker threads, the answers fill the grid as
 // the result processing does, and the grid gives the expected areas.
-#include "core/connection.h"
-#include "core/connmgr.h"
-#include "core/imagemap.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
+#include "core/page/imagemap.h"
 #include "platform/message.h"
 #include "tests/support/servers.h"
 #include "tests/support/testenv.h"

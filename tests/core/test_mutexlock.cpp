@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/mutexlock.h"
+#include "core/base/mutexlock.h"
 
 TEST(MutexLock, ReentrantWithHoldCount)
 {

@@ -1,6 +1,6 @@
 // CPatternList: splitting texts into items, translating items into patterns, the bounds, word
 // mode, the item of stars alone, ownership of the regex objects and copies.
-#include "core/patternlist.h"
+#include "core/base/patternlist.h"
 
 #include <gtest/gtest.h>
 

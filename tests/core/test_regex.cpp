@@ -1,7 +1,7 @@
 // ctest-label: thread
 // CRegex: compile status, matching rules and quirks, the size budget, hostile patterns, and a
 // comparison with a plain backtracking matcher written straight from the matching rules.
-#include "core/regex.h"
+#include "core/base/regex.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/regutil.h"
+#include "core/base/regutil.h"
 #include "tests/platform/privateconfig.h"
 #include "tests/support/testenv.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/buf.h"
-#include "core/robots.h"
+#include "core/base/buf.h"
+#include "core/net/robots.h"
 
 namespace
 {

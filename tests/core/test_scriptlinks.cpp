@@ -1,8 +1,8 @@
 // ctest-label: thread
 // Script snippets and PARAM tags against the links they must (and must not) give.
-#include "core/scriptlinks.h"
+#include "core/page/scriptlinks.h"
 
-#include "core/url.h"
+#include "core/base/url.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/buf.h"
-#include "core/textutil.h"
+#include "core/base/buf.h"
+#include "core/base/textutil.h"
 #include "tests/support/testenv.h"
 
 namespace {

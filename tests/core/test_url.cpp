@@ -1,8 +1,8 @@
 // Parsed addresses: parsing, resolving against a base, writing back, request-line encoding,
 // dot segments and the extension table.
-#include "core/buf.h"
-#include "core/keywordtable.h"
-#include "core/url.h"
+#include "core/base/buf.h"
+#include "core/base/keywordtable.h"
+#include "core/base/url.h"
 
 #include <gtest/gtest.h>
 

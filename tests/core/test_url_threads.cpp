@@ -1,7 +1,7 @@
 // ctest-label: thread
 // The shared read-only pieces of address parsing (the user-information pattern, the extension
 // table) are built on first use; first use may come from several threads at once.
-#include "core/url.h"
+#include "core/base/url.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/url.h"
+#include "core/base/url.h"
 #include "platform/archive.h"
 #include "project/addrdb.h"
 #include "tests/core/memarchive.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/linkinfo.h"
-#include "core/url.h"
+#include "core/page/linkinfo.h"
+#include "core/base/url.h"
 #include "project/addrdb.h"
 #include "tests/core/memarchive.h"
 

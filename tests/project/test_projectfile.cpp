@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/url.h"
+#include "core/base/url.h"
 #include "platform/archive.h"
 #include "platform/fileops.h"
 #include "project/projectversion.h"

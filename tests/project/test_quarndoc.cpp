@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/url.h"
+#include "core/base/url.h"
 #include "platform/fileops.h"
 #include "project/quarndoc.h"
 #include "tests/project/fakedoc.h"

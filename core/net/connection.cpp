@@ -1,0 +1,163 @@
+// A connection's own steps: its fields, the state messages, the connect to the proxy or the
+// server, and the worker thread that runs the steps and reports the end.
+#include "core/net/connection.h"
+
+#include "core/net/connmgr.h"
+#include "platform/ascii.h"
+#include "platform/exception.h"
+
+#include <new>
+#include <string>
+
+namespace {
+
+std::int64_t Now()
+{
+    return CTime::GetCurrentTime().GetTime();
+}
+
+// A host that may go into a request line and a Host line: letters, digits, '.' and '-' only.
+bool IsPlainHost(const CBuf& host)
+{
+    for (int i = 0; i < host.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(host[i]);
+        if (!IsAlnum(c) && c != '.' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+// After a step cut short by a platform exception (memory running out): the status already set
+// stays, but a success status would pass the part received off as the whole file.
+void CutShort(CConnection* conn)
+{
+    if (conn->m_status >= 200 && conn->m_status <= 299)
+        conn->m_status = RS_RECEIVE_FAILED;
+}
+
+} // namespace
+
+CConnection::CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
+                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize,
+                         DWORD maxSize, const char* account, const char* password, int probeX, int probeY,
+                         CTime notBefore, CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
+                         CConnectionManager* manager)
+    : m_url(url), m_serverAddr(serverAddr), m_ownerWnd(ownerWnd), m_slot(slot), m_tag(tag),
+      m_htmlOnly(htmlOnly ? 1 : 0), m_referer(referer), m_userAgent(userAgent), m_modifiedSince(modifiedSince),
+      m_minSize(minSize), m_maxSize(maxSize), m_account(account), m_password(password), m_probeX(probeX),
+      m_probeY(probeY), m_notBefore(notBefore), m_notAfter(notAfter), m_post(post ? 1 : 0),
+      m_postBody(postBody ? postBody : ""), m_extraHeaders(extraHeaders), m_body(0, 16384), m_status(0),
+      m_contentLength(0), m_redirect(SCHEME_HTTP, 80, "", "/", ""), m_elapsed(0), m_noHeader(0), m_memoryLimit(0),
+      m_received(0), m_manager(manager), m_thread(std::thread::id()), m_state(CONN_IDLE), m_connectTime(0),
+      m_stateTime(0), m_stop(false), m_timedOut(false), m_ftpCode(0)
+{
+    // The post body is a text: its NUL is no part of it.
+    m_postBody.SetEnd(static_cast<int>(std::char_traits<char>::length(postBody ? postBody : "")));
+    m_body.SetGrowStep(16384);
+}
+
+CConnection::~CConnection()
+{
+    m_socket.Close();
+    m_ctrlSocket.Close();
+}
+
+bool CConnection::IsStopping() const
+{
+    return m_stop.load() || (m_manager && m_manager->m_stopping.load());
+}
+
+void CConnection::SetState(int state, bool useTimeout)
+{
+    m_state = state;
+    m_stateTime = Now();
+    if (!m_ownerWnd)
+        return;
+    WPARAM w = reinterpret_cast<WPARAM>(this);
+    if (useTimeout)
+        SendMessageTimeout(m_ownerWnd, WM_CONN_STATE, w, state, SMTO_NORMAL, 250, nullptr);
+    else
+        SendMessage(m_ownerWnd, WM_CONN_STATE, w, state);
+}
+
+bool CConnection::CreateSockets()
+{
+    m_body.Empty();
+    m_contentType.Empty();
+    m_redirect.Clear();
+    m_contentLength = 0;
+    m_status = 0;
+    m_received = 0;
+    m_headerDone = false;
+    m_lengthGiven = false;
+    m_socket.Attach(this);
+    if (m_url.GetScheme() == SCHEME_FTP)
+        m_ctrlSocket.Attach(this);
+    return true;
+}
+
+bool CConnection::Connect()
+{
+    SetState(CONN_CONNECTING, false);
+    UrlScheme scheme = m_url.GetScheme();
+    if (scheme != SCHEME_HTTP && scheme != SCHEME_FTP)
+        return false;
+    const CBuf& host = m_url.GetHost();
+    if ((m_serverAddr == 0 && host.IsEmpty()) || !IsPlainHost(host)) {
+        m_status = RS_CONNECT_FAILED;
+        return false;
+    }
+    const bool viaProxy = m_manager && m_manager->m_useProxy;
+    CConnSocket& sock = (viaProxy || scheme == SCHEME_HTTP) ? m_socket : m_ctrlSocket;
+    WORD port = m_url.GetPort() ? m_url.GetPort() : CUrl::GetDefaultPort(scheme);
+    long r;
+    if (viaProxy) {
+        int proxyPort = m_manager->m_proxyPort;
+        r = (proxyPort > 0 && proxyPort <= 0xFFFF)
+                ? sock.ConnectToHost(m_manager->m_proxyServer, static_cast<std::uint16_t>(proxyPort), nullptr)
+                : SOCK_ERROR;
+    } else if (m_serverAddr) {
+        r = sock.ConnectTo(m_serverAddr, port);
+    } else {
+        CBuf name(host);
+        r = sock.ConnectToHost(name.GetText(), port, nullptr);
+        std::uint32_t peer = 0;
+        if (r == 0 && m_ownerWnd && sock.GetPeerAddress(&peer, nullptr)) {
+            m_serverAddr = peer;
+            SendMessage(m_ownerWnd, WM_CONN_SERVER_ADDR, reinterpret_cast<WPARAM>(this),
+                        static_cast<LPARAM>(peer));
+        }
+    }
+    if (r != 0) {
+        // A close or a stop that cut the connect short is no failed connect.
+        m_status = r == SOCK_WOKEN ? StopStatus() : static_cast<WORD>(RS_CONNECT_FAILED);
+        return false;
+    }
+    m_connectTime = Now();
+    return true;
+}
+
+int ConnectionThreadProc(CConnection* conn)
+{
+    if (!conn)
+        return 0;
+    conn->m_thread = std::this_thread::get_id();
+    bool ok = false;
+    try {
+        ok = conn->CreateSockets() && conn->Connect() && conn->SendRequest() && conn->Receive();
+    } catch (const CException&) {
+        ok = false;
+        CutShort(conn);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        CutShort(conn);
+    }
+    if (conn->m_ownerWnd)
+        SendMessage(conn->m_ownerWnd, WM_CONN_DONE, reinterpret_cast<WPARAM>(conn), 0);
+    conn->SetState(CONN_IDLE, false);
+    if (conn->m_manager)
+        conn->m_manager->RemoveConnection(conn);
+    else
+        delete conn;
+    return ok ? 1 : 0;
+}

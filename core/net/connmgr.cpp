@@ -1,0 +1,189 @@
+#include "core/net/connmgr.h"
+
+#include <new>
+
+#include "core/net/connection.h"
+#include "platform/exception.h"
+
+CConnectionManager theConnectionManager;
+
+CConnectionManager::CConnectionManager()
+    : m_useProxy(0), m_proxyPort(80), m_largeTransferLimit(4096), m_stopping(false), m_requestSent(false),
+      m_connections(0, 10)
+{
+}
+
+CConnectionManager::~CConnectionManager() = default;
+
+int CConnectionManager::FindConnection(const CConnection* conn) const
+{
+    for (int i = 0; i < m_connections.GetCount(); ++i)
+        if (m_connections[i] == conn)
+            return i;
+    return -1;
+}
+
+bool CConnectionManager::StartConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag,
+                                         bool htmlOnly, const char* referer, const char* userAgent,
+                                         CTime modifiedSince, DWORD minSize, DWORD maxSize, const char* account,
+                                         const char* password, int probeX, int probeY, CTime notBefore,
+                                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
+                                         const char* spillFolder, DWORD memoryLimit)
+{
+    CSingleLock hold(m_lock);
+    CConnection* conn = nullptr;
+    try {
+        if (slot == -1)
+            slot = FindFreeSlot();
+        conn = new CConnection(url, serverAddr, ownerWnd, slot, tag, htmlOnly, referer, userAgent, modifiedSince,
+                               minSize, maxSize, account, password, probeX, probeY, notBefore, notAfter, post,
+                               postBody, extraHeaders, this);
+        conn->m_spillFolder.Assign(spillFolder ? spillFolder : "");
+        conn->m_memoryLimit = memoryLimit;
+        m_connections.Add(conn);
+    } catch (const CException&) {
+        delete conn;
+        return false;
+    } catch (const std::bad_alloc&) {
+        delete conn;
+        return false;
+    }
+    // A connection whose thread cannot start must not count as active: it leaves the list again.
+    if (!StartWorkerThread([conn]() { ConnectionThreadProc(conn); })) {
+        int index = FindConnection(conn);
+        if (index >= 0)
+            m_connections.RemoveAt(index);
+        delete conn;
+        return false;
+    }
+    return true;
+}
+
+int CConnectionManager::FindFreeSlot()
+{
+    CSingleLock hold(m_lock);
+    for (int slot = 0;; ++slot) {
+        bool used = false;
+        for (CConnection* conn : m_connections)
+            if (conn->m_slot == slot) {
+                used = true;
+                break;
+            }
+        if (!used)
+            return slot;
+    }
+}
+
+bool CConnectionManager::RemoveConnection(CConnection* conn)
+{
+    if (!conn)
+        return false;
+    CSingleLock hold(m_lock);
+    int index = FindConnection(conn);
+    if (index >= 0)
+        m_connections.RemoveAt(index);
+    delete conn;
+    return true;
+}
+
+void CConnectionManager::StopAll()
+{
+    CSingleLock hold(m_lock);
+    m_stopping = true;
+    // Each close takes its connection out; walking down by index ends even if one stayed.
+    for (int i = m_connections.GetCount() - 1; i >= 0; --i)
+        if (i < m_connections.GetCount())
+            CloseConnection(m_connections[i]);
+}
+
+bool CConnectionManager::CloseConnection(CConnection* conn)
+{
+    CSingleLock hold(m_lock);
+    int index = FindConnection(conn);
+    if (index < 0)
+        return false;
+    if (conn->m_stop.exchange(true))
+        return true;
+    // Makes the worker's current socket call, and every later one, return at once.
+    conn->m_wake.Wake();
+    conn->SetState(CONN_IDLE, false);
+    conn->m_slot = -1;
+    index = FindConnection(conn); // the state handler may have changed the list
+    if (index >= 0)
+        m_connections.RemoveAt(index);
+    return true;
+}
+
+bool CConnectionManager::CloseSlot(int slot)
+{
+    CSingleLock hold(m_lock);
+    for (CConnection* conn : m_connections)
+        if (conn->m_slot == slot)
+            return CloseConnection(conn);
+    return false;
+}
+
+bool CConnectionManager::IsHostBusy(const char* host)
+{
+    if (!host)
+        return false;
+    CSingleLock hold(m_lock);
+    for (CConnection* conn : m_connections)
+        if (conn->m_state.load() != CONN_IDLE && conn->m_url.GetHost().Equals(host))
+            return true;
+    return false;
+}
+
+int CConnectionManager::GetCount()
+{
+    CSingleLock hold(m_lock);
+    return m_connections.GetCount();
+}
+
+int CConnectionManager::CountActive(bool countLargeTwice)
+{
+    CSingleLock hold(m_lock);
+    int count = m_connections.GetCount();
+    for (CConnection* conn : m_connections) {
+        if (conn->m_tag < 0)
+            --count;
+        else if (countLargeTwice && conn->m_state.load() > CONN_CONNECTING &&
+                 conn->m_contentLength.load() > m_largeTransferLimit)
+            ++count;
+    }
+    return count;
+}
+
+void CConnectionManager::Reset()
+{
+    CSingleLock hold(m_lock);
+    StopAll();
+    m_requestSent = false;
+    m_stopping = false;
+}
+
+int CConnectionManager::CheckTimeouts(CTime now, int limitSeconds, bool close)
+{
+    CSingleLock hold(m_lock);
+    int count = 0;
+    int i = 0;
+    while (i < m_connections.GetCount()) {
+        CConnection* conn = m_connections[i];
+        std::int64_t connected = conn->m_connectTime.load();
+        if (connected == 0 || now.GetTime() - conn->m_stateTime.load() <= limitSeconds) {
+            ++i;
+            continue;
+        }
+        ++count;
+        if (!close) {
+            ++i;
+            continue;
+        }
+        // The worker records RS_TIMED_OUT itself when the wake reaches it.
+        conn->m_timedOut = true;
+        CloseConnection(conn);
+        // Closing took it out of the list: the walk starts again at the first connection.
+        i = FindConnection(conn) >= 0 ? i + 1 : 0;
+    }
+    return count;
+}

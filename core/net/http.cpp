@@ -1,0 +1,492 @@
+// The HTTP/1.0 client of a connection: the request, the response header with the request's
+// limits, and the body, kept in memory or spilled to a temporary file past the memory limit.
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/checksum.h"
+#include "core/net/connection.h"
+#include "core/net/connmgr.h"
+#include "core/base/fileutil.h"
+#include "platform/ascii.h"
+
+namespace {
+
+// The end of a header is looked for only within this many bytes from the start of the reply.
+constexpr int kHeaderWindow = 8192;
+constexpr DWORD kTooLarge = 2147483647u;
+
+// Position of text wholly inside the first window bytes of data; -1 when absent.
+int FindWithin(const CBuf& data, const char* text, int window)
+{
+    int n = static_cast<int>(std::strlen(text));
+    int len = data.GetLength() < window ? data.GetLength() : window;
+    if (len < n)
+        return -1;
+    return data.Find(text, 0, len - n + 1);
+}
+
+// Appends the text without any CR, LF or NUL, so that a value stays on its header line.
+void AppendValue(CBuf& out, const char* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] != '\r' && text[i] != '\n' && text[i] != '\0')
+            out.AppendBytes(text + i, 1);
+}
+
+void AppendLine(CBuf& out, const char* name, const char* value)
+{
+    out.Append(name);
+    AppendValue(out, value, static_cast<int>(std::strlen(value)));
+    out.Append("\r\n");
+}
+
+// The extra lines one by one, each ended by CR LF: line breaks of any kind separate them, empty
+// lines are dropped (one would end the header early) and NUL bytes go.
+void AppendExtraLines(CBuf& out, const CBuf& extra)
+{
+    int i = 0;
+    const int n = extra.GetLength();
+    while (i < n) {
+        int start = i;
+        while (i < n && extra[i] != '\r' && extra[i] != '\n')
+            ++i;
+        if (i > start) {
+            AppendValue(out, extra.GetData() + start, i - start);
+            out.Append("\r\n");
+        }
+        while (i < n && (extra[i] == '\r' || extra[i] == '\n'))
+            ++i;
+    }
+}
+
+// Every byte below 0x21, and 0x7F, goes as %XX: the target is one blank-free token.
+CBuf EncodeTarget(const CBuf& target)
+{
+    CBuf out;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < target.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(target[i]);
+        if (c < 0x21 || c == 0x7F) {
+            char esc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+            out.AppendBytes(esc, 3);
+        } else {
+            out.AppendBytes(&target[i], 1);
+        }
+    }
+    return out;
+}
+
+// The number at the start of a header value: an optional sign and digits, kept as the 32-bit
+// pattern of its value (so "-1" reads as 0xFFFFFFFF); saturated past 32 bits. False when the
+// value holds no digit.
+bool ReadLength(const CBuf& value, DWORD* result)
+{
+    int i = 0;
+    bool negative = false;
+    if (i < value.GetLength() && (value[i] == '-' || value[i] == '+'))
+        negative = value[i++] == '-';
+    if (i >= value.GetLength() || !IsDigit(static_cast<unsigned char>(value[i])))
+        return false;
+    unsigned long long n = 0;
+    while (i < value.GetLength() && IsDigit(static_cast<unsigned char>(value[i]))) {
+        n = n * 10 + static_cast<unsigned>(value[i++] - '0');
+        if (n > 0xFFFFFFFFull)
+            n = 0x100000000ull;
+    }
+    if (n > 0xFFFFFFFFull)
+        *result = negative ? 0x80000000u : 0xFFFFFFFFu;
+    else
+        *result = negative ? static_cast<DWORD>(0u - static_cast<DWORD>(n)) : static_cast<DWORD>(n);
+    return true;
+}
+
+// The status in the second blank-separated word of the header; 0 when there is none.
+WORD ReadStatus(const CBuf& header)
+{
+    int i = 0;
+    const int n = header.GetLength();
+    while (i < n && header[i] != ' ' && header[i] != '\r' && header[i] != '\n')
+        ++i;
+    while (i < n && header[i] == ' ')
+        ++i;
+    unsigned status = 0;
+    while (i < n && IsDigit(static_cast<unsigned char>(header[i])) && status <= 0xFFFF)
+        status = status * 10 + static_cast<unsigned>(header[i++] - '0');
+    return static_cast<WORD>(status > 0xFFFF ? 0xFFFF : status);
+}
+
+CBuf HeaderValue(const CBuf& header, const char* name)
+{
+    return header.GetValueAfter(name, 0, -1, true, true);
+}
+
+bool IsSuccess(WORD status)
+{
+    return status >= 200 && status <= 299;
+}
+
+} // namespace
+
+CBuf MakeBasicCredentials(const char* account, const char* password)
+{
+    CBuf pair(account ? account : "");
+    pair.Append(":");
+    pair.Append(password ? password : "");
+    Base64Encode(pair);
+    pair.ReplaceAll("\r\n", ""); // one token, however long the pair
+    return pair;
+}
+
+bool CConnection::OverHttp() const
+{
+    return m_url.GetScheme() == SCHEME_HTTP || (m_manager && m_manager->m_useProxy);
+}
+
+bool CConnection::IsXml() const
+{
+    return m_contentType.Equals("text/xml") || m_body.StartsWithNoCase("<xml");
+}
+
+bool CConnection::CheckHtml()
+{
+    bool accept;
+    if (m_contentType.IsEmpty() || m_contentType.Equals("text/plain")) {
+        accept = m_body.StartsWithNoCase("<html>");
+        if (!accept && m_body.FindChar('<', 0, 1024) >= 0 && m_body.FindChar('>', 0, 1024) >= 0 &&
+            m_body.IsText(true))
+            accept = true;
+        if (accept)
+            m_contentType.Assign("text/html");
+    } else {
+        accept = m_contentType.StartsWithNoCase("text/html") || IsXml();
+    }
+    if (accept) {
+        // Pages are scanned next: they always stay whole in memory.
+        m_memoryLimit = 0;
+        m_spillFolder.Empty();
+    }
+    return accept;
+}
+
+bool CConnection::SendRequest()
+{
+    SetState(CONN_REQUESTING, true);
+    if (m_manager)
+        m_manager->m_requestSent = true;
+    if (m_url.GetPath().IsEmpty())
+        return false;
+    const bool viaProxy = m_manager && m_manager->m_useProxy;
+    if (m_url.GetScheme() == SCHEME_FTP && !viaProxy)
+        return FtpRetrieve();
+
+    CBuf request(4096);
+    request.Append(m_post ? "POST " : "GET ");
+    CBuf target = EncodeTarget(viaProxy ? m_url.GetEncodedText() : m_url.GetRequestTarget());
+    request.AppendBuf(target);
+    request.Append(" HTTP/1.0\r\n");
+    request.Append("Connection: Keep-Alive\r\n");
+    const CBuf& host = m_url.GetHost();
+    if (!host.IsEmpty()) {
+        request.Append("Host: ");
+        AppendValue(request, host.GetData(), host.GetLength());
+        if (m_url.GetPort() != 80) {
+            char port[16];
+            std::snprintf(port, sizeof port, ":%u", static_cast<unsigned>(m_url.GetPort()));
+            request.Append(port);
+        }
+        request.Append("\r\n");
+    }
+    if (!m_extraHeaders.StartsWithNoCase("Accept:") && m_extraHeaders.FindNoCase("\nAccept:") < 0)
+        request.Append("Accept: */*\r\n");
+    if (!m_userAgent.IsEmpty())
+        AppendLine(request, "User-Agent: ", m_userAgent);
+    if (!m_referer.IsEmpty())
+        AppendLine(request, "Referer: ", m_referer);
+    CTime since = m_notBefore.GetTime() ? m_notBefore : m_modifiedSince;
+    if (since.GetTime())
+        AppendLine(request, "If-Modified-Since: ", since.FormatGmt("%a, %d %b %Y %H:%M:%S GMT"));
+    if (viaProxy && !m_manager->m_proxyAccount.IsEmpty())
+        AppendLine(request, "Proxy-Authorization: Basic ",
+                   MakeBasicCredentials(m_manager->m_proxyAccount, m_manager->m_proxyPassword).GetText());
+    if (!m_account.IsEmpty())
+        AppendLine(request, "Authorization: Basic ", MakeBasicCredentials(m_account, m_password).GetText());
+    if (!m_extraHeaders.IsEmpty())
+        AppendExtraLines(request, m_extraHeaders);
+    if (m_post) {
+        char length[16];
+        std::snprintf(length, sizeof length, "%d", m_postBody.GetLength());
+        request.Append("Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ");
+        request.Append(length);
+        request.Append("\r\nPragma: No-Cache\r\n");
+    }
+    while (!request.EndsWith("\r\n\r\n"))
+        request.Append("\r\n");
+    if (m_post) {
+        request.AppendBuf(m_postBody);
+        request.Append("\r\n\r\n");
+    }
+
+    m_requestTime = CTime::GetCurrentTime();
+    long r = m_socket.Write(request.GetData(), static_cast<std::size_t>(request.GetLength()));
+    if (r == SOCK_WOKEN)
+        m_status = StopStatus();
+    return r == request.GetLength();
+}
+
+bool CConnection::ParseResponseHeader()
+{
+    return ParseHeader(false);
+}
+
+// dataEnded: the peer has closed, so the bytes held are all there will be.
+bool CConnection::ParseHeader(bool dataEnded)
+{
+    if (m_url.GetScheme() == SCHEME_FTP && !(m_manager && m_manager->m_useProxy)) {
+        m_status = 200;
+        m_headerDone = true;
+        return true;
+    }
+    const int length = m_body.GetLength();
+    if (length < 8)
+        return false;
+    if (!m_body.StartsWithNoCase("HTTP/")) {
+        m_noHeader = 1;
+        m_headerDone = true;
+        return true;
+    }
+
+    int p1 = FindWithin(m_body, "\r\n\r\n", kHeaderWindow);
+    int p2 = FindWithin(m_body, "\n\r\n\r", kHeaderWindow);
+    int p3 = FindWithin(m_body, "\r\r", kHeaderWindow);
+    int p4 = FindWithin(m_body, "\n\n", kHeaderWindow);
+    int p5 = FindWithin(m_body, "\r\r\n", kHeaderWindow);
+    if (p3 >= 0 && p3 == p5)
+        p3 = -1;
+    int end = -1;
+    for (int p : {p1, p2, p3, p4})
+        if (p >= 0 && (end < 0 || p < end))
+            end = p;
+    // A "\r\r" that ends the bytes held may yet turn out to start "\r\r\n": wait for the next
+    // byte, so that the header ends in the same place however the reads split it.
+    if (end >= 0 && end == p3 && p3 + 2 == length && length < kHeaderWindow && !dataEnded)
+        return false;
+    if (end < 0) {
+        // "\r\r\n" ends the header only when no other separator comes within the window, which
+        // is known once the window is full or the data has ended.
+        if (p5 >= 0 && length < kHeaderWindow && !dataEnded)
+            return false;
+        end = p5;
+    }
+    if (end < 0) {
+        if (length < kHeaderWindow)
+            return false;
+        // A header still open after the window is none: everything is body.
+        m_headerDone = true;
+        return true;
+    }
+    const int headerLength = end + ((end == p1 || end == p2) ? 4 : 2);
+
+    m_header.Empty();
+    m_header.AppendBytes(m_body.GetData(), headerLength);
+    m_body.Erase(0, headerLength);
+    m_received = static_cast<DWORD>(m_body.GetLength());
+    m_headerDone = true;
+
+    m_status = ReadStatus(m_header);
+    m_contentType = HeaderValue(m_header, "content-type:");
+    CheckHtml(); // for its side effects: a sniffed page becomes text/html and stays in memory
+
+    m_lastModified = CTime();
+    if (IsSuccess(m_status)) {
+        m_dateText = HeaderValue(m_header, "last-modified:");
+        m_lastModified = m_dateText.ParseDate();
+        if (m_modifiedSince.GetTime() && m_lastModified.GetTime() && m_lastModified <= m_modifiedSince) {
+            m_status = 304;
+        } else if (m_lastModified.GetTime() == 0) {
+            m_dateText = HeaderValue(m_header, "date:");
+            m_lastModified = m_dateText.ParseDate();
+            if (m_lastModified.GetTime() == 0)
+                m_lastModified = m_requestTime;
+        }
+    }
+
+    int semicolon = m_contentType.FindChar(';');
+    if (semicolon >= 0)
+        m_contentType.SetEnd(semicolon);
+    m_contentType.MakeLower();
+    m_contentType.TrimLeft(" \t");
+    m_contentType.TrimRight(" \t");
+    m_contentType.RemoveNonPrintable(false);
+
+    DWORD contentLength = 0;
+    m_lengthGiven = ReadLength(HeaderValue(m_header, "content-length:"), &contentLength);
+    m_contentLength = contentLength;
+
+    CBuf location = HeaderValue(m_header, "location:");
+    m_redirect.Clear();
+    if (!location.IsEmpty())
+        m_redirect.Parse(location.GetText(), m_url, false);
+
+    if (m_status == 301 || m_status == 302) {
+        if (m_redirect.GetScheme() == SCHEME_UNKNOWN) {
+            m_status = RS_BAD_REDIRECT;
+            return true;
+        }
+        if (m_redirect.IsSameAddress(m_url)) {
+            m_status = RS_REDIRECT_LOOP;
+            return true;
+        }
+    }
+    if (contentLength >= kTooLarge) {
+        m_status = RS_TOO_LARGE;
+        return true;
+    }
+    if (IsSuccess(m_status)) {
+        if (m_htmlOnly && !CheckHtml())
+            m_status = RS_NOT_HTML;
+        else if (contentLength && contentLength < m_minSize)
+            m_status = RS_BELOW_MIN_SIZE;
+        else if (m_maxSize && contentLength > m_maxSize)
+            m_status = RS_ABOVE_MAX_SIZE;
+        else if (m_notBefore.GetTime() && m_lastModified < m_notBefore)
+            m_status = RS_TOO_OLD;
+        else if (m_notAfter.GetTime() && !(m_lastModified < m_notAfter))
+            m_status = RS_TOO_NEW;
+    }
+    if (IsSuccess(m_status) && contentLength && (m_memoryLimit == 0 || m_memoryLimit > contentLength)) {
+        // Reserved at most up to the cap: the rest grows as it arrives.
+        DWORD reserve = contentLength < static_cast<DWORD>(CONN_MAX_RESERVE) ? contentLength
+                                                                              : static_cast<DWORD>(CONN_MAX_RESERVE);
+        if (static_cast<DWORD>(m_body.GetCapacity()) < reserve)
+            m_body.SetCapacity(static_cast<int>(reserve));
+    }
+    return true;
+}
+
+// Moves the bytes held to the temporary file, making it on first use. False when the file cannot
+// be made or written: the bytes must not be lost silently.
+bool CConnection::SpillBody()
+{
+    if (m_spillPath.IsEmpty()) {
+        if (!m_spillFolder.EndsWith("/"))
+            m_spillFolder.Append("/");
+        if (!CreateDirectories(m_spillFolder.GetText(), false))
+            return false;
+        m_spillPath = MakeTempFileName("kvd", m_spillFolder.GetText());
+        if (m_spillPath.IsEmpty())
+            return false;
+    }
+    std::FILE* file = std::fopen(m_spillPath.GetText(), "ab");
+    if (!file)
+        return false;
+    const std::size_t n = static_cast<std::size_t>(m_body.GetLength());
+    bool ok = std::fwrite(m_body.GetData(), 1, n, file) == n;
+    ok = std::fclose(file) == 0 && ok;
+    m_body.Empty();
+    return ok;
+}
+
+void CConnection::GrowBody()
+{
+    const DWORD length = m_contentLength.load();
+    if (m_lengthGiven && length && static_cast<DWORD>(m_body.GetCapacity()) < length) {
+        long long want = static_cast<long long>(length) + 64;
+        if (want > CONN_MAX_RESERVE)
+            want = CONN_MAX_RESERVE;
+        if (m_body.GetCapacity() < want)
+            m_body.SetCapacity(static_cast<int>(want));
+    }
+    if (m_body.GetCapacity() - m_body.GetLength() >= CONN_READ_SIZE)
+        return;
+    // Small bodies grow by whole steps; past the reservation cap by half again each time, so
+    // that a large body held in memory is not copied over and over.
+    long long want = static_cast<long long>(m_body.GetLength()) + CONN_READ_SIZE;
+    if (m_body.GetCapacity() >= CONN_MAX_RESERVE) {
+        long long grown = static_cast<long long>(m_body.GetCapacity()) + m_body.GetCapacity() / 2;
+        if (m_lengthGiven && length && grown > static_cast<long long>(length) + 64)
+            grown = static_cast<long long>(length) + 64;
+        if (grown > 0x7FFFFFFF)
+            grown = 0x7FFFFFFF;
+        if (grown > want)
+            want = grown;
+        m_body.SetCapacity(static_cast<int>(want));
+        return;
+    }
+    m_body.Reserve(CONN_READ_SIZE);
+}
+
+bool CConnection::Receive()
+{
+    SetState(CONN_RECEIVING, true);
+    m_body.Reserve(CONN_READ_SIZE);
+    m_headerDone = false;
+    bool spilling = false;
+    bool ended = false;
+    for (;;) {
+        int room = m_body.GetCapacity() - m_body.GetLength();
+        if (room > CONN_READ_SIZE)
+            room = CONN_READ_SIZE;
+        long r = m_socket.Read(m_body.GetData() + m_body.GetLength(), static_cast<std::size_t>(room));
+        if (r == 0) {
+            ended = true;
+            break;
+        }
+        if (r < 0) {
+            // A woken read is a stop, never an end of the data nor a failed read.
+            m_status = (r == SOCK_WOKEN || IsStopping()) ? StopStatus() : static_cast<WORD>(RS_RECEIVE_FAILED);
+            break;
+        }
+        m_body.SetEnd(m_body.GetLength() + static_cast<int>(r));
+        m_received += static_cast<DWORD>(r);
+
+        if (!spilling && m_headerDone && m_memoryLimit && static_cast<DWORD>(m_body.GetLength()) >= m_memoryLimit)
+            spilling = true;
+        if (spilling && !SpillBody()) {
+            m_status = RS_RECEIVE_FAILED;
+            break;
+        }
+        if (!spilling && m_received >= kTooLarge) {
+            m_contentLength = kTooLarge - 1;
+            m_status = RS_TOO_LARGE;
+            break; // the buffer cannot hold more
+        }
+
+        if (!m_headerDone)
+            ParseHeader(false);
+        if (m_headerDone && IsSuccess(m_status) && !m_lengthGiven && m_maxSize && m_received > m_maxSize)
+            m_status = RS_ABOVE_MAX_SIZE;
+
+        if (IsStopping()) {
+            m_status = StopStatus();
+            break;
+        }
+        if (m_status >= 400 && !CheckHtml())
+            break; // an HTML body is read on to its end
+        if (m_status >= 300 && m_status <= 399)
+            break;
+        if (m_headerDone && !m_noHeader && (m_status == 204 || (m_status >= 100 && m_status <= 199)))
+            break; // no body follows these
+        if (m_headerDone && m_lengthGiven && m_received >= m_contentLength.load())
+            break;
+        if (m_ownerWnd && m_headerDone && m_received)
+            SetState(CONN_PROGRESS, true);
+        if (!spilling)
+            GrowBody();
+    }
+    if (ended && !m_headerDone)
+        ParseHeader(true);
+
+    m_elapsed = static_cast<int>((CTime::GetCurrentTime() - m_requestTime).GetTotalSeconds());
+    m_body.GetText(); // NUL past the end
+
+    // A body cut short of its announced length is no complete file.
+    if (ended && m_lengthGiven && IsSuccess(m_status) && m_received < m_contentLength.load())
+        m_status = RS_RECEIVE_FAILED;
+    if (OverHttp() && m_received == 0 && m_header.IsEmpty() && m_status == 0)
+        m_status = RS_NO_REPLY;
+    if (IsSuccess(m_status) && !m_lengthGiven && m_minSize && m_received < m_minSize)
+        m_status = RS_BELOW_MIN_SIZE;
+    if (m_status == 0)
+        m_status = m_received ? 200 : 404;
+    return m_status < 300;
+}

@@ -1,0 +1,34 @@
+// Threaded page scans and the notification target that scans report to.
+#include "core/page/htmlscanner.h"
+
+#include "platform/thread.h"
+
+LRESULT CNotifyTarget::Send(WPARAM wParam, LPARAM lParam) const
+{
+    if (!IsValid())
+        return 0;
+    return SendMessage(window, message, wParam, lParam);
+}
+
+void CHtmlScanner::HtmlScanThreadProc(CHtmlScanner* scanner)
+{
+    if (!scanner->m_store) {
+        scanner->m_rewrite = 0;
+        scanner->m_relink = 0;
+    }
+    scanner->Scan();
+    SendMessage(scanner->m_target.window, WM_SCAN_DONE, reinterpret_cast<WPARAM>(scanner), 0);
+    delete scanner;
+}
+
+bool StartHtmlScanThread(CBuf& page, const CNotifyTarget& target, const CUrl& pageBase, LONG pageIndex, bool rewrite,
+                         bool relink, bool store, bool scanScripts, BYTE option)
+{
+    CHtmlScanner* scanner = new CHtmlScanner(page, target, pageBase, pageIndex, rewrite, relink, store, option);
+    scanner->SetScanScripts(scanScripts);
+    if (StartWorkerThread([scanner] { CHtmlScanner::HtmlScanThreadProc(scanner); }))
+        return true;
+    page.Attach(scanner->GetPage()); // nothing ran: the caller keeps its page
+    delete scanner;
+    return false;
+}
