@@ -31,7 +31,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 constexpr int kSmallFiles = 2000;
 constexpr int kSmallSize = 2048;
@@ -133,9 +134,9 @@ struct Fetcher {
         if (next >= urls.size())
             return false;
         CUrl url(urls[next++].c_str(), theDefaultUrl, false);
-        return theConnectionManager.StartConnection(url, 0, hwnd, -1, 0, false, "", "quarn-bench", CTime(), 0, 0,
-                                                    "", "", 0, 0, CTime(), CTime(), false, "", CBuf(),
-                                                    spillFolder.c_str(), memoryLimit);
+        return theConnectionManager.StartConnection(url, 0, hwnd, -1, 0, false, "", "quarn-bench", CTime(), 0, 0, "",
+                                                    "", 0, 0, CTime(), CTime(), false, "", CBuf(), spillFolder.c_str(),
+                                                    memoryLimit);
     }
 
     double Run()
@@ -173,8 +174,8 @@ struct Fetcher {
 double RunCurl(const std::string& curl, const std::string& config, const std::string& log)
 {
     auto start = Clock::now();
-    pid_t pid = Spawn({curl, "-s", "-S", "--parallel", "--parallel-max", std::to_string(kConnections), "-K", config},
-                      log);
+    pid_t pid =
+        Spawn({curl, "-s", "-S", "--parallel", "--parallel-max", std::to_string(kConnections), "-K", config}, log);
     if (pid < 0 || WaitExit(pid) != 0)
         return -1;
     return SecondsSince(start);
@@ -209,13 +210,14 @@ int main(int argc, char** argv)
     }
 
     const int port = FreePort();
-    const std::string conf = "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + work +
-                             "/nginx.pid;\nerror_log " + work + "/error.log warn;\nevents { worker_connections 256; }\n"
-                             "http {\n default_type application/octet-stream;\n access_log off;\n sendfile on;\n"
-                             " keepalive_timeout 0;\n client_body_temp_path " + work + "/cb;\n proxy_temp_path " +
-                             work + "/px;\n fastcgi_temp_path " + work + "/fc;\n uwsgi_temp_path " + work +
-                             "/uw;\n scgi_temp_path " + work + "/sc;\n server {\n  listen 127.0.0.1:" +
-                             std::to_string(port) + ";\n  root " + root + ";\n }\n}\n";
+    const std::string conf =
+        "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " + work +
+        "/error.log warn;\nevents { worker_connections 256; }\n"
+        "http {\n default_type application/octet-stream;\n access_log off;\n sendfile on;\n"
+        " keepalive_timeout 0;\n client_body_temp_path " +
+        work + "/cb;\n proxy_temp_path " + work + "/px;\n fastcgi_temp_path " + work + "/fc;\n uwsgi_temp_path " +
+        work + "/uw;\n scgi_temp_path " + work + "/sc;\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
+        ";\n  root " + root + ";\n }\n}\n";
     WriteFile(work + "/nginx.conf", conf);
     pid_t server = Spawn({nginx, "-p", work, "-c", work + "/nginx.conf", "-e", work + "/error.log"}, work + "/run.log");
     if (server < 0 || !WaitForPort(port)) {
@@ -266,5 +268,6 @@ int main(int argc, char** argv)
         std::printf("  curl:  %8.1f MB/s  (%.2f s)\n", mb / curlLarge, curlLarge);
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
-    return small10.failed || large.failed || inMemory.failed || large.bytes != static_cast<unsigned long long>(kLargeSize);
+    return small10.failed || large.failed || inMemory.failed ||
+           large.bytes != static_cast<unsigned long long>(kLargeSize);
 }

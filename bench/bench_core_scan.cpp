@@ -1,8 +1,8 @@
 // Page scanning and rewriting over a generated corpus of pages (at least 50 MB), in MB/s, beside a
 // plain memchr pass over the same bytes in the same run.
+#include "core/base/url.h"
 #include "core/page/htmlscanner.h"
 #include "core/page/linkinfo.h"
-#include "core/base/url.h"
 #include "platform/message.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A page in the manner of a site's: navigation tables, images, a form, a script, a style block
 // and running text, with links on roughly one line in three.
@@ -34,29 +35,34 @@ std::string MakePage(unsigned seed)
         unsigned n = (s >> 4) % 500;
         switch (r) {
         case 0:
-            std::snprintf(buf, sizeof buf, "<tr><td><a href=\"section%u/page%u.html\">Section %u</a></td>"
-                                           "<td><img src=\"img/icon%u.gif\" width=16 height=16 alt=\"\"></td></tr>\n",
+            std::snprintf(buf, sizeof buf,
+                          "<tr><td><a href=\"section%u/page%u.html\">Section %u</a></td>"
+                          "<td><img src=\"img/icon%u.gif\" width=16 height=16 alt=\"\"></td></tr>\n",
                           n % 20, n, n, n % 40);
             break;
         case 1:
-            std::snprintf(buf, sizeof buf, "<p>See <a href='../docs/manual%u.html#part%u'>the manual</a> or "
-                                           "<a href=\"http://partner%u.test/welcome.html\">our partner</a>.</p>\n",
+            std::snprintf(buf, sizeof buf,
+                          "<p>See <a href='../docs/manual%u.html#part%u'>the manual</a> or "
+                          "<a href=\"http://partner%u.test/welcome.html\">our partner</a>.</p>\n",
                           n, n % 7, n % 9);
             break;
         case 2:
-            std::snprintf(buf, sizeof buf, "<a href=\"index.html\" onMouseOver=\"MM_swapImage('n%u','','img/on%u.gif',1)\">"
-                                           "<img name=\"n%u\" src=\"img/off%u.gif\" border=0></a>\n",
+            std::snprintf(buf, sizeof buf,
+                          "<a href=\"index.html\" onMouseOver=\"MM_swapImage('n%u','','img/on%u.gif',1)\">"
+                          "<img name=\"n%u\" src=\"img/off%u.gif\" border=0></a>\n",
                           n, n, n, n);
             break;
         case 3:
-            std::snprintf(buf, sizeof buf, "<form action=\"/cgi-bin/find%u\"><input type=hidden name=s value=%u>"
-                                           "<input type=submit value=Go></form>\n",
+            std::snprintf(buf, sizeof buf,
+                          "<form action=\"/cgi-bin/find%u\"><input type=hidden name=s value=%u>"
+                          "<input type=submit value=Go></form>\n",
                           n % 3, n);
             break;
         default:
-            std::snprintf(buf, sizeof buf, "<p class=\"text\">Lorem ipsum dolor sit amet, consectetur adipiscing elit, "
-                                           "sed do eiusmod tempor incididunt ut labore et dolore magna aliqua %u. Ut enim "
-                                           "ad minim veniam, quis nostrud exercitation ullamco laboris.</p>\n",
+            std::snprintf(buf, sizeof buf,
+                          "<p class=\"text\">Lorem ipsum dolor sit amet, consectetur adipiscing elit, "
+                          "sed do eiusmod tempor incididunt ut labore et dolore magna aliqua %u. Ut enim "
+                          "ad minim veniam, quis nostrud exercitation ullamco laboris.</p>\n",
                           n);
             break;
         }

@@ -13,7 +13,8 @@
 
 #include "platform/message.h"
 
-namespace {
+namespace
+{
 
 double Run(HWND hwnd, int senders, int perSender)
 {

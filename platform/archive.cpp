@@ -163,7 +163,8 @@ CArchive& CArchive::operator<<(ULONGLONG v)
     return *this;
 }
 
-namespace {
+namespace
+{
 
 template <typename T> T Unpack(const BYTE* b)
 {

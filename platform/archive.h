@@ -9,7 +9,8 @@
 
 // Reads or writes a file as a stream of little-endian values. Buffered: on loading it reads ahead
 // and seeks back over what it did not use when flushed or closed.
-class CArchive {
+class CArchive
+{
 public:
     enum Mode : UINT { store = 0, load = 1 };
 

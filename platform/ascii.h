@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-namespace ascii {
+namespace ascii
+{
 
 enum : uint8_t { kAlpha = 1, kDigit = 2, kXDigit = 4, kSpace = 8, kUpper = 16, kLower = 32 };
 
@@ -34,16 +35,43 @@ inline constexpr std::array<uint8_t, 256> kTable = MakeTable();
 
 } // namespace ascii
 
-constexpr bool IsAlpha(unsigned char c) { return ascii::kTable[c] & ascii::kAlpha; }
-constexpr bool IsDigit(unsigned char c) { return ascii::kTable[c] & ascii::kDigit; }
-constexpr bool IsXDigit(unsigned char c) { return ascii::kTable[c] & ascii::kXDigit; }
-constexpr bool IsAlnum(unsigned char c) { return ascii::kTable[c] & (ascii::kAlpha | ascii::kDigit); }
+constexpr bool IsAlpha(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kAlpha;
+}
+constexpr bool IsDigit(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kDigit;
+}
+constexpr bool IsXDigit(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kXDigit;
+}
+constexpr bool IsAlnum(unsigned char c)
+{
+    return ascii::kTable[c] & (ascii::kAlpha | ascii::kDigit);
+}
 // Space, tab, LF, VT, FF, CR.
-constexpr bool IsSpace(unsigned char c) { return ascii::kTable[c] & ascii::kSpace; }
-constexpr bool IsUpper(unsigned char c) { return ascii::kTable[c] & ascii::kUpper; }
-constexpr bool IsLower(unsigned char c) { return ascii::kTable[c] & ascii::kLower; }
-constexpr unsigned char ToLower(unsigned char c) { return IsUpper(c) ? static_cast<unsigned char>(c + 32) : c; }
-constexpr unsigned char ToUpper(unsigned char c) { return IsLower(c) ? static_cast<unsigned char>(c - 32) : c; }
+constexpr bool IsSpace(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kSpace;
+}
+constexpr bool IsUpper(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kUpper;
+}
+constexpr bool IsLower(unsigned char c)
+{
+    return ascii::kTable[c] & ascii::kLower;
+}
+constexpr unsigned char ToLower(unsigned char c)
+{
+    return IsUpper(c) ? static_cast<unsigned char>(c + 32) : c;
+}
+constexpr unsigned char ToUpper(unsigned char c)
+{
+    return IsLower(c) ? static_cast<unsigned char>(c - 32) : c;
+}
 // 0..15 for a hexadecimal digit, -1 for anything else.
 constexpr int HexValue(unsigned char c)
 {

@@ -19,7 +19,8 @@ struct CStringData {
     char* Chars() { return reinterpret_cast<char*>(this + 1); }
 };
 
-namespace {
+namespace
+{
 
 CStringData* Allocate(int capacity)
 {
@@ -528,13 +529,43 @@ CString operator+(char a, const CString& b)
     return r;
 }
 
-bool operator==(const CString& a, const CString& b) noexcept { return a.Compare(b) == 0; }
-bool operator==(const CString& a, const char* b) noexcept { return a.Compare(b) == 0; }
-bool operator==(const char* a, const CString& b) noexcept { return b.Compare(a) == 0; }
-bool operator!=(const CString& a, const CString& b) noexcept { return a.Compare(b) != 0; }
-bool operator!=(const CString& a, const char* b) noexcept { return a.Compare(b) != 0; }
-bool operator!=(const char* a, const CString& b) noexcept { return b.Compare(a) != 0; }
-bool operator<(const CString& a, const CString& b) noexcept { return a.Compare(b) < 0; }
-bool operator<(const CString& a, const char* b) noexcept { return a.Compare(b) < 0; }
-bool operator<(const char* a, const CString& b) noexcept { return b.Compare(a) > 0; }
-bool operator>(const CString& a, const CString& b) noexcept { return a.Compare(b) > 0; }
+bool operator==(const CString& a, const CString& b) noexcept
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const CString& a, const char* b) noexcept
+{
+    return a.Compare(b) == 0;
+}
+bool operator==(const char* a, const CString& b) noexcept
+{
+    return b.Compare(a) == 0;
+}
+bool operator!=(const CString& a, const CString& b) noexcept
+{
+    return a.Compare(b) != 0;
+}
+bool operator!=(const CString& a, const char* b) noexcept
+{
+    return a.Compare(b) != 0;
+}
+bool operator!=(const char* a, const CString& b) noexcept
+{
+    return b.Compare(a) != 0;
+}
+bool operator<(const CString& a, const CString& b) noexcept
+{
+    return a.Compare(b) < 0;
+}
+bool operator<(const CString& a, const char* b) noexcept
+{
+    return a.Compare(b) < 0;
+}
+bool operator<(const char* a, const CString& b) noexcept
+{
+    return b.Compare(a) > 0;
+}
+bool operator>(const CString& a, const CString& b) noexcept
+{
+    return a.Compare(b) > 0;
+}

@@ -7,7 +7,8 @@
 
 struct CStringData;
 
-class CString {
+class CString
+{
 public:
     CString() noexcept : m_data(nullptr) {}
     CString(const char* text);         // null counts as empty
@@ -30,8 +31,8 @@ public:
     operator const char*() const noexcept { return GetString(); }
     const char* GetString() const noexcept;
 
-    char GetAt(int index) const;            // index must lie in 0..length-1
-    void SetAt(int index, char ch);         // index must lie in 0..length-1
+    char GetAt(int index) const;    // index must lie in 0..length-1
+    void SetAt(int index, char ch); // index must lie in 0..length-1
     char operator[](int index) const { return GetAt(index); }
 
     // Room for at least minLength bytes plus a NUL, owned by this string alone; the caller writes

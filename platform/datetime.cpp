@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -126,7 +127,8 @@ struct tm* CTime::GetLocalTm(struct tm* tm) const
     return tm && ToTm(m_time, tm, true) ? tm : nullptr;
 }
 
-namespace {
+namespace
+{
 
 struct tm LocalParts(int64_t t)
 {
@@ -142,13 +144,34 @@ struct tm LocalParts(int64_t t)
 
 } // namespace
 
-int CTime::GetYear() const { return LocalParts(m_time).tm_year + 1900; }
-int CTime::GetMonth() const { return LocalParts(m_time).tm_mon + 1; }
-int CTime::GetDay() const { return LocalParts(m_time).tm_mday; }
-int CTime::GetHour() const { return LocalParts(m_time).tm_hour; }
-int CTime::GetMinute() const { return LocalParts(m_time).tm_min; }
-int CTime::GetSecond() const { return LocalParts(m_time).tm_sec; }
-int CTime::GetDayOfWeek() const { return LocalParts(m_time).tm_wday + 1; }
+int CTime::GetYear() const
+{
+    return LocalParts(m_time).tm_year + 1900;
+}
+int CTime::GetMonth() const
+{
+    return LocalParts(m_time).tm_mon + 1;
+}
+int CTime::GetDay() const
+{
+    return LocalParts(m_time).tm_mday;
+}
+int CTime::GetHour() const
+{
+    return LocalParts(m_time).tm_hour;
+}
+int CTime::GetMinute() const
+{
+    return LocalParts(m_time).tm_min;
+}
+int CTime::GetSecond() const
+{
+    return LocalParts(m_time).tm_sec;
+}
+int CTime::GetDayOfWeek() const
+{
+    return LocalParts(m_time).tm_wday + 1;
+}
 
 CString CTime::Format(const char* format) const
 {

@@ -7,7 +7,8 @@
 
 #include "platform/cstring.h"
 
-class CTimeSpan {
+class CTimeSpan
+{
 public:
     CTimeSpan() = default;
     explicit CTimeSpan(int64_t seconds) : m_span(seconds) {}
@@ -49,7 +50,8 @@ private:
     int64_t m_span = 0;
 };
 
-class CTime {
+class CTime
+{
 public:
     CTime() = default;
     explicit CTime(int64_t seconds) : m_time(seconds) {}

@@ -44,11 +44,21 @@ int CFileException::OsErrorToCause(int err)
 CString CFileException::GetErrorMessage() const
 {
     static const char* const kTexts[] = {
-        "no error",           "an unspecified error occurred",  "the file was not found",
-        "the path is invalid", "too many open files",            "access was denied",
-        "the file is invalid", "the current folder cannot be removed", "the folder is full",
-        "a seek failed",      "a hardware I/O error occurred",   "a sharing violation occurred",
-        "a locking violation occurred", "the disk is full",      "the end of the file was reached",
+        "no error",
+        "an unspecified error occurred",
+        "the file was not found",
+        "the path is invalid",
+        "too many open files",
+        "access was denied",
+        "the file is invalid",
+        "the current folder cannot be removed",
+        "the folder is full",
+        "a seek failed",
+        "a hardware I/O error occurred",
+        "a sharing violation occurred",
+        "a locking violation occurred",
+        "the disk is full",
+        "the end of the file was reached",
     };
     const char* text = m_cause >= 0 && m_cause <= endOfFile ? kTexts[m_cause] : kTexts[genericException];
     CString s;
@@ -59,9 +69,14 @@ CString CFileException::GetErrorMessage() const
 CString CArchiveException::GetErrorMessage() const
 {
     static const char* const kTexts[] = {
-        "no error",        "an unspecified error occurred", "the archive is read-only",
-        "unexpected end of the data", "the archive is write-only", "the data is damaged (bad index)",
-        "unknown class in the data", "the data has an unsupported layout",
+        "no error",
+        "an unspecified error occurred",
+        "the archive is read-only",
+        "unexpected end of the data",
+        "the archive is write-only",
+        "the data is damaged (bad index)",
+        "unknown class in the data",
+        "the data has an unsupported layout",
     };
     const char* text = m_cause >= 0 && m_cause <= badSchema ? kTexts[m_cause] : kTexts[genericException];
     CString s;

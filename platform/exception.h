@@ -6,7 +6,8 @@
 
 #include "platform/cstring.h"
 
-class CException : public std::exception {
+class CException : public std::exception
+{
 public:
     ~CException() override = default;
     const char* what() const noexcept override { return "platform exception"; }
@@ -14,12 +15,14 @@ public:
     virtual CString GetErrorMessage() const { return CString(what()); }
 };
 
-class CMemoryException : public CException {
+class CMemoryException : public CException
+{
 public:
     const char* what() const noexcept override { return "out of memory"; }
 };
 
-class CFileException : public CException {
+class CFileException : public CException
+{
 public:
     enum Cause {
         none = 0,
@@ -54,7 +57,8 @@ public:
     CString m_strFileName;
 };
 
-class CArchiveException : public CException {
+class CArchiveException : public CException
+{
 public:
     enum Cause { none = 0, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
 

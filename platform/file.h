@@ -9,12 +9,13 @@
 
 struct CFileStatus {
     ULONGLONG m_size = 0;
-    CTime m_mtime;      // last modification
+    CTime m_mtime;        // last modification
     BYTE m_attribute = 0; // CFile::Attribute bits
     bool IsFolder() const { return (m_attribute & 0x10) != 0; }
 };
 
-class CFile {
+class CFile
+{
 public:
     enum OpenFlags : UINT {
         modeRead = 0x0000,
@@ -81,7 +82,8 @@ protected:
 };
 
 // A file in memory that grows by growBytes steps. Its block comes from malloc.
-class CMemFile : public CFile {
+class CMemFile : public CFile
+{
 public:
     explicit CMemFile(UINT growBytes = 1024);
     // Works on the caller's block; see Attach.

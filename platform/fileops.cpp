@@ -18,9 +18,11 @@
 #include <fstream>
 #include <string>
 
-namespace fileops {
+namespace fileops
+{
 
-namespace {
+namespace
+{
 
 bool Exists(const char* path)
 {

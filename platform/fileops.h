@@ -12,7 +12,8 @@
 #include "platform/datetime.h"
 #include "platform/types.h"
 
-namespace fileops {
+namespace fileops
+{
 
 // Bytes that an unprivileged user may still write on the file system holding the path
 // (statvfs: f_bavail * f_frsize). A path that does not exist yet is measured at its nearest

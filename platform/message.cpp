@@ -22,7 +22,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ThreadQueue;
 
@@ -37,8 +38,8 @@ struct Waiter {
 struct TargetRec {
     HWND hwnd = 0;
     ThreadQueue* queue = nullptr;
-    CMsgTarget* object = nullptr; // either the object ...
-    MessageHandler handler;       // ... or the callback
+    CMsgTarget* object = nullptr;             // either the object ...
+    MessageHandler handler;                   // ... or the callback
     std::vector<std::pair<UINT, int>> timers; // (timer id, Qt timer id); owner thread only
     int busy = 0;                             // handlers running now; owner thread only
     bool dead = false;                        // destroyed while busy: the last handler frees it
@@ -107,7 +108,8 @@ void RunIdle(ThreadQueue* q);
 void DispatchTimer(ThreadQueue* q, int qtTimerId);
 void CloseQueue(ThreadQueue* q);
 
-class Receiver : public QObject {
+class Receiver : public QObject
+{
 public:
     explicit Receiver(ThreadQueue* q) : m_queue(q) {}
 
@@ -213,8 +215,9 @@ ThreadQueue* QueueForThisThread()
         dispatcher = QAbstractEventDispatcher::instance();
     }
     if (dispatcher)
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, q->receiver,
-                         [q]() { OnAboutToBlock(q); }, Qt::DirectConnection);
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, q->receiver, [q]() { OnAboutToBlock(q); },
+            Qt::DirectConnection);
     bool mainThread = QThread::currentThread() == app->thread();
     {
         std::lock_guard<std::mutex> lk(S().lock);

@@ -36,7 +36,8 @@ constexpr UINT SMTO_NORMAL = 0x0000;
 // Something that receives messages. It belongs to the thread that calls Create and must be
 // destroyed on that thread; derived classes should call Destroy in their own destructor so that no
 // message reaches a half-destroyed object.
-class CMsgTarget {
+class CMsgTarget
+{
 public:
     CMsgTarget() = default;
     virtual ~CMsgTarget();
@@ -109,7 +110,8 @@ bool PlatformOnIdle(LONG count);
 // pumps raise it while they run so that no idle processing happens inside them.
 void EnterModalLoop();
 void LeaveModalLoop();
-class CModalLoopScope {
+class CModalLoopScope
+{
 public:
     CModalLoopScope() { EnterModalLoop(); }
     ~CModalLoopScope() { LeaveModalLoop(); }

@@ -13,7 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // When no wake descriptor exists, waits look at the flag this often.
 constexpr int kFlagPollMs = 20;
@@ -86,7 +87,9 @@ int ResolveAll(const char* host, std::uint32_t* addrs, int max)
 
 } // namespace
 
-CWakeEvent::CWakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CWakeEvent::CWakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 CWakeEvent::~CWakeEvent()
 {

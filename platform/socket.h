@@ -17,7 +17,8 @@ constexpr long SOCK_TIMEDOUT = -3; // the time-out passed first
 constexpr int SOCK_MAX_TIMEOUT_MS = 3600 * 1000;
 
 // A sticky wake-up shared by the sockets of one connection: once set it stays set.
-class CWakeEvent {
+class CWakeEvent
+{
 public:
     CWakeEvent();
     ~CWakeEvent();
@@ -36,7 +37,8 @@ private:
     std::atomic<bool> m_woken{false};
 };
 
-class CSocket {
+class CSocket
+{
 public:
     CSocket() = default;
     ~CSocket();

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <thread>
 
-namespace {
+namespace
+{
 
 struct Counter {
     std::mutex lock;

@@ -16,7 +16,8 @@ int GetWorkerThreadCount();
 bool WaitForWorkerThreads(int timeoutMs);
 
 // A re-entrant lock: the thread that holds it may take it again. Usable with std::lock_guard.
-class CCriticalSection {
+class CCriticalSection
+{
 public:
     void Lock() { m_mutex.lock(); }
     bool TryLock() { return m_mutex.try_lock(); }

@@ -2,8 +2,8 @@
 #include "project/addrdb.h"
 
 #include "core/base/checksum.h"
-#include "core/page/linkinfo.h"
 #include "core/base/url.h"
+#include "core/page/linkinfo.h"
 #include "platform/exception.h"
 
 CAddrDb* g_pActiveAddrDb = nullptr;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/page/linkinfo.h"
 #include "core/base/url.h"
+#include "core/page/linkinfo.h"
 #include "platform/ascii.h"
 #include "project/addrdb.h"
 

@@ -15,7 +15,6 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 
-
 namespace
 {
 
@@ -219,7 +218,6 @@ bool ReadRawSettings(CArchive& ar, CProjectSettings& settings)
 }
 
 } // namespace
-
 
 CQuarnDoc::LoadOutcome CQuarnDoc::ConvertOldProject(CArchive& ar, CProjectSettings& settings, CAddrDb& db)
 {

@@ -15,7 +15,6 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 
-
 // ---- Loading ----
 
 CQuarnDoc::LoadOutcome CQuarnDoc::LoadProject(CArchive& ar, bool quiet)

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "core/base/buf.h"
-#include "core/net/cookie.h"
 #include "core/base/dwordset.h"
 #include "core/base/growarray.h"
 #include "core/base/pairmap.h"
 #include "core/base/patternlist.h"
+#include "core/net/cookie.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
 #include "platform/types.h"

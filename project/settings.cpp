@@ -5,10 +5,10 @@
 #include "platform/archive.h"
 #include "project/rawfield.h"
 
-
 const char QUARN_VERSION_TEXT[] = "1.29.1981";
 
-namespace {
+namespace
+{
 
 // The table must tile the record exactly: each field starts where the previous one ends.
 constexpr bool FieldsTileRecord()

@@ -35,7 +35,7 @@ struct SettingField {
 };
 
 // X(name, offset, width, count, kind, default number, default text)
-#define QUARN_PROJECT_SETTINGS(X)                                                                                     \
+#define QUARN_PROJECT_SETTINGS(X)                                                                                      \
     X(PS_LAST_START, 0, 4, 1, Time, 0, nullptr)                                                                        \
     X(PS_PAGES_READ, 4, 4, 1, U32, 0, nullptr)                                                                         \
     X(PS_FILES_RETRIEVED, 8, 4, 1, U32, 0, nullptr)                                                                    \
@@ -139,7 +139,8 @@ inline constexpr int g_settingFieldCount = static_cast<int>(sizeof(g_settingFiel
 // The program's version text, part of user-agent mode 1.
 extern const char QUARN_VERSION_TEXT[];
 
-class CProjectSettings {
+class CProjectSettings
+{
 public:
     enum { SIZE = 3429, KEYWORD_INLINE_MAX = 255 };
 

@@ -6,7 +6,8 @@
 
 #include "scheduler/dynstring.h"
 
-class CByteStream {
+class CByteStream
+{
 public:
     virtual ~CByteStream() = default;
     // True when all n bytes were written.

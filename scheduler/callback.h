@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CCallback {
+class CCallback
+{
 public:
     // The target is null for a plain function; the argument is a 32-bit value or a pointer to
     // a record, as the caller documents.
@@ -16,8 +17,7 @@ public:
     // Message form: sends message (argument, 0) to the window and answers what it returns.
     static CCallback Message(uint32_t message, uintptr_t window);
     // Calls (target->*Method)(argument).
-    template <class T, intptr_t (T::*Method)(uintptr_t)>
-    static CCallback Member(T* target)
+    template <class T, intptr_t (T::*Method)(uintptr_t)> static CCallback Member(T* target)
     {
         return CCallback(&CallMember<T, Method>, target);
     }
@@ -28,8 +28,7 @@ public:
     intptr_t Invoke(const void* record) const { return Call(reinterpret_cast<uintptr_t>(record)); }
 
 private:
-    template <class T, intptr_t (T::*Method)(uintptr_t)>
-    static intptr_t CallMember(void* target, uintptr_t argument)
+    template <class T, intptr_t (T::*Method)(uintptr_t)> static intptr_t CallMember(void* target, uintptr_t argument)
     {
         return (static_cast<T*>(target)->*Method)(argument);
     }
@@ -43,7 +42,7 @@ private:
 
     Function m_function = nullptr;
     void* m_target = nullptr;
-    uint32_t m_message = 0;  // message form: the window message
-    uintptr_t m_window = 0;  // message form: the window that receives it
+    uint32_t m_message = 0; // message form: the window message
+    uintptr_t m_window = 0; // message form: the window that receives it
     bool m_isMessage = false;
 };

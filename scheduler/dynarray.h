@@ -5,8 +5,8 @@
 // A failed allocation is a result (null, -1) and leaves the array and its observers untouched.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,8 +15,8 @@
 
 #include "scheduler/observer.h"
 
-template <class T>
-class CDynArray {
+template <class T> class CDynArray
+{
 public:
     CDynArray() = default;
     CDynArray(const CDynArray&) = delete;

@@ -5,7 +5,8 @@
 
 #include "scheduler/tempstring.h"
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kMaxBytes = 0x80000000u; // requests of 2^31 or more are refused
 
@@ -236,7 +237,8 @@ void CDynString::TruncateRight(uint32_t n)
 void CDynString::TrimRight(const CStrRef& set)
 {
     uint32_t keep = Length();
-    while (keep > 0 && set.Length() && std::memchr(set.Data(), static_cast<unsigned char>(m_data[keep - 1]), set.Length()))
+    while (keep > 0 && set.Length() &&
+           std::memchr(set.Data(), static_cast<unsigned char>(m_data[keep - 1]), set.Length()))
         --keep;
     TruncateRight(Length() - keep);
 }

@@ -8,7 +8,8 @@
 #include "scheduler/observer.h"
 #include "scheduler/strref.h"
 
-class CDynString : public CStrRef {
+class CDynString : public CStrRef
+{
 public:
     CDynString() : m_observers(nullptr), m_capacity(0) {}
     CDynString(const CStrRef& view);

@@ -87,8 +87,8 @@ void KeepAside(const CDynString& path, const CDynString* bytes)
 
 bool CMainDoc::StoreStream(CByteStream& s) const
 {
-    return WriteScheduleDword(s, SCHEDULE_FILE_MAGIC) && WriteScheduleItems(s, m_items) && WriteScheduleDword(s, m_waitMinutes) &&
-           WriteScheduleDword(s, static_cast<uint32_t>(m_conflictMode));
+    return WriteScheduleDword(s, SCHEDULE_FILE_MAGIC) && WriteScheduleItems(s, m_items) &&
+           WriteScheduleDword(s, m_waitMinutes) && WriteScheduleDword(s, static_cast<uint32_t>(m_conflictMode));
 }
 
 bool CMainDoc::LoadStream(CByteStream& s, CTimeValue now)

@@ -7,9 +7,9 @@
 typedef void (*ObserverCallback)(void* userData, uint32_t first, int32_t count, bool atEnd, uint32_t reserved);
 
 struct ObserverEntry {
-    void* userData = nullptr;          // passed back first; identifies the subscription
+    void* userData = nullptr; // passed back first; identifies the subscription
     ObserverCallback callback = nullptr;
-    void* ownerLink = nullptr;         // reserved; null in this system
+    void* ownerLink = nullptr; // reserved; null in this system
 
     // Entries are found by their user data alone.
     bool operator==(const ObserverEntry& other) const { return userData == other.userData; }

@@ -8,7 +8,8 @@
 #include "scheduler/dynarray.h"
 #include "scheduler/observer.h"
 
-class CObserverList {
+class CObserverList
+{
 public:
     // Appends a copy of the entry (the same user data may be subscribed twice); false when the
     // list or the entry cannot be stored.

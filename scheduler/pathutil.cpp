@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
-namespace {
+namespace
+{
 
 // "*" matches any run of bytes, "?" any one byte; everything else itself, letter case included.
 bool WildcardMatch(const char* pattern, size_t patternLength, const char* name, size_t nameLength)
@@ -73,7 +74,8 @@ uint32_t FindFiles(const CStrRef& pattern, const CCallback& callback)
         FileSearchRecord record;
         record.path = &fullView;
         const int64_t mtime = static_cast<int64_t>(info.st_mtime);
-        record.lastWrite = CTimeValue(mtime > 0x7FFFFFFE || mtime < INT32_MIN ? NEXT_RUN_NEVER : static_cast<int32_t>(mtime));
+        record.lastWrite =
+            CTimeValue(mtime > 0x7FFFFFFE || mtime < INT32_MIN ? NEXT_RUN_NEVER : static_cast<int32_t>(mtime));
         record.size = static_cast<uint64_t>(info.st_size);
         record.attributes = static_cast<uint32_t>(info.st_mode);
         if (callback.Invoke(&record) != 0)

@@ -3,7 +3,8 @@
 #include "scheduler/regpath.h"
 #include "scheduler/strstream.h"
 
-namespace {
+namespace
+{
 
 CDynString& ApplicationName()
 {

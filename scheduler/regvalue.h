@@ -19,14 +19,16 @@ void SetRegApplicationName(const CStrRef& name);
 constexpr uint32_t REG_RECORD_SIZE = 44;
 
 // What every stored value offers: write from a view, read into a string.
-class CStoredValue {
+class CStoredValue
+{
 public:
     virtual ~CStoredValue() = default;
     virtual bool Write(const CStrRef& bytes) = 0;
     virtual bool Read(CDynString& bytes) = 0;
 };
 
-class CRegValue : public CStoredValue {
+class CRegValue : public CStoredValue
+{
 public:
     // subPath: "Settings\Frame" names the value Frame of the key ...\Settings.
     explicit CRegValue(const CStrRef& subPath);

@@ -5,7 +5,8 @@
 
 #include "scheduler/tempstring.h"
 
-namespace {
+namespace
+{
 
 // A terminated form of the view that stays valid through the rest of one formatting call:
 // a large copy would be freed by the ring's next request, so it goes into holder instead.
@@ -20,8 +21,7 @@ const char* TerminatedText(const CStrRef& view, CDynString& holder)
 // Formats into result, whose buffer was reserved from the estimate. Should the estimate ever
 // fall short, the buffer is grown to the measured length and the text formatted again, so
 // the output never runs past the buffer.
-template <class... Args>
-void FormatInto(CDynString& result, int64_t estimate, const char* format, Args... args)
+template <class... Args> void FormatInto(CDynString& result, int64_t estimate, const char* format, Args... args)
 {
     if (estimate >= static_cast<int64_t>(CStrRef::LENGTH_MASK) || !result.Reserve(static_cast<uint32_t>(estimate)))
         return;
@@ -57,7 +57,8 @@ int64_t EstimateFormatLength(const CStrRef& format)
             continue;
         }
         int pos = at + 1;
-        while (pos < length && std::strchr(" 0#+-%", format[static_cast<uint32_t>(pos)]) && format[static_cast<uint32_t>(pos)] != '\0')
+        while (pos < length && std::strchr(" 0#+-%", format[static_cast<uint32_t>(pos)]) &&
+               format[static_cast<uint32_t>(pos)] != '\0')
             ++pos;
         const int64_t width = format.Mid(pos).ParseInt64();
         total += width + 6;

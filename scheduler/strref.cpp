@@ -5,7 +5,8 @@
 #include "scheduler/dynstring.h"
 #include "scheduler/tempstring.h"
 
-namespace {
+namespace
+{
 
 // The range [start, min(end, length)) as two clamped offsets.
 void ClampRange(uint32_t length, int start, int end, uint32_t& from, uint32_t& to)

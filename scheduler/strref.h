@@ -6,7 +6,8 @@
 
 class CDynString;
 
-class CStrRef {
+class CStrRef
+{
 public:
     // Bit 31 of the length word: the view is the head of a CDynString (set only by CDynString).
     static constexpr uint32_t OWNED_FLAG = 0x80000000u;

@@ -7,7 +7,8 @@
 #include "scheduler/bytestream.h"
 #include "scheduler/dynstring.h"
 
-class CStrStream : public CByteStream {
+class CStrStream : public CByteStream
+{
 public:
     CStrStream() = default;
     explicit CStrStream(const CStrRef& bytes) : m_text(bytes) {}

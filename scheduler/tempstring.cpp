@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Plain data, so it stays usable (and empty) while the thread's destructors run.
 struct TempStringRing {

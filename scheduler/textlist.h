@@ -7,7 +7,8 @@
 #include "scheduler/dynarray.h"
 #include "scheduler/dynstring.h"
 
-class CTextList {
+class CTextList
+{
 public:
     CTextList() = default;
     CTextList(const CTextList&) = delete;

@@ -7,7 +7,8 @@
 
 #include "scheduler/timevalue.h"
 
-namespace {
+namespace
+{
 
 // One piece of a Qt date/time format: a quoted literal, a run of one pattern letter, or any
 // other single character.
@@ -73,8 +74,7 @@ QList<Piece> DropWithSeparator(const QList<Piece>& pieces, const QList<bool>& dr
 QString TimeFormat(bool force24Hours, bool noSeconds)
 {
     const QLocale locale;
-    QList<Piece> pieces =
-        SplitFormat(locale.timeFormat(noSeconds ? QLocale::ShortFormat : QLocale::LongFormat));
+    QList<Piece> pieces = SplitFormat(locale.timeFormat(noSeconds ? QLocale::ShortFormat : QLocale::LongFormat));
     QList<bool> drop;
     for (Piece& p : pieces) {
         const QChar c = p.letter();

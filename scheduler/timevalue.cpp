@@ -2,7 +2,8 @@
 
 #include <ctime>
 
-namespace {
+namespace
+{
 
 constexpr int64_t kLastTime = 0x7FFFFFFE;
 constexpr int64_t kFirstTime = INT32_MIN;

@@ -24,7 +24,8 @@ struct SystemTimeRecord {
     uint16_t milliseconds = 0;
 };
 
-class CTimeValue {
+class CTimeValue
+{
 public:
     CTimeValue() = default;
     CTimeValue(int32_t seconds) : m_time(seconds) {}

@@ -8,7 +8,8 @@
 using textscan::LeadingInt;
 using textscan::TokenAt;
 
-namespace {
+namespace
+{
 
 // The content as text (up to its first NUL), without blanks at either end.
 struct TextView {
@@ -27,7 +28,10 @@ TextView Trimmed(const CBuf& buf)
     return {p, end};
 }
 
-int TokenNumber(const TextView& v, int n, const char* seps) { return LeadingInt(TokenAt(v.p, v.end, n, seps), v.end); }
+int TokenNumber(const TextView& v, int n, const char* seps)
+{
+    return LeadingInt(TokenAt(v.p, v.end, n, seps), v.end);
+}
 
 // 1-12 for a token whose first three bytes name a month in any case; 0 otherwise.
 int MonthOfToken(const TextView& v, int n, const char* seps)
@@ -37,8 +41,7 @@ int MonthOfToken(const TextView& v, int n, const char* seps)
     if (v.end - p < 3)
         return 0;
     for (int m = 0; m < 12; ++m)
-        if (ToLower(p[0]) == kNames[3 * m] && ToLower(p[1]) == kNames[3 * m + 1] &&
-            ToLower(p[2]) == kNames[3 * m + 2])
+        if (ToLower(p[0]) == kNames[3 * m] && ToLower(p[1]) == kNames[3 * m + 1] && ToLower(p[2]) == kNames[3 * m + 2])
             return m + 1;
     return 0;
 }
@@ -51,7 +54,10 @@ bool RestIs(const char* p, const char* end, const char* word)
     return p == end;
 }
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 } // namespace
 
@@ -83,8 +89,7 @@ CTime CBuf::ParseRfcDate()
         if (year < 1970)
             year += 100;
     }
-    return MakeGmtTime(year, month, day, TokenNumber(v, 4, " :-"), TokenNumber(v, 5, " :-"),
-                       TokenNumber(v, 6, " :-"));
+    return MakeGmtTime(year, month, day, TokenNumber(v, 4, " :-"), TokenNumber(v, 5, " :-"), TokenNumber(v, 6, " :-"));
 }
 
 CTime CBuf::ParseAscTime()
@@ -103,8 +108,7 @@ CTime CBuf::ParseAscTime()
     // names GMT.
     year = Clamp(year, 1971, 2035);
     day = Clamp(day, 1, 31);
-    return MakeGmtTime(year, month, day, TokenNumber(v, 3, " :"), TokenNumber(v, 4, " :"),
-                       TokenNumber(v, 5, " :"));
+    return MakeGmtTime(year, month, day, TokenNumber(v, 3, " :"), TokenNumber(v, 4, " :"), TokenNumber(v, 5, " :"));
 }
 
 CTime CBuf::ParseNumericDate()

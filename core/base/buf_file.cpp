@@ -5,7 +5,8 @@
 #include "core/base/buf.h"
 #include "platform/archive.h"
 
-namespace {
+namespace
+{
 
 // Creates or truncates the file and writes the bytes; false when any step fails.
 bool WriteWholeFile(const char* path, const char* bytes, int length)

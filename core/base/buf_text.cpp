@@ -10,7 +10,8 @@
 
 using textscan::IsPrintable;
 
-namespace {
+namespace
+{
 
 int PrintTexts(char* dst, size_t size, const char* format, ...)
 {
@@ -30,8 +31,8 @@ bool Inside(const void* p, const char* begin, const char* limit)
 
 } // namespace
 
-void CBuf::Format(const char* format, const char* a1, const char* a2, const char* a3, const char* a4,
-                  const char* a5, const char* a6, const char* a7, const char* a8)
+void CBuf::Format(const char* format, const char* a1, const char* a2, const char* a3, const char* a4, const char* a5,
+                  const char* a6, const char* a7, const char* a8)
 {
     // A null argument stands for a text the format does not use; print it as empty rather
     // than hand a null pointer to %s.
@@ -81,7 +82,8 @@ bool CBuf::IsText(bool allowHigh) const
     return true;
 }
 
-namespace {
+namespace
+{
 
 int FindWordIn(const char* data, int length, const char* keyword, int start, int limit, bool noCase)
 {
@@ -128,8 +130,8 @@ int CBuf::FindWordNoCase(const char* keyword, int start, int limit) const
     return FindWordIn(m_begin, GetLength(), keyword, start, limit, true);
 }
 
-int CBuf::ExtractValueAfter(CBuf& out, const char* keyword, int start, int limit, bool stopAtLineEnd,
-                            bool allowHigh, bool caseSensitive) const
+int CBuf::ExtractValueAfter(CBuf& out, const char* keyword, int start, int limit, bool stopAtLineEnd, bool allowHigh,
+                            bool caseSensitive) const
 {
     out.Empty();
     const int length = GetLength();

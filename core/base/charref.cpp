@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct CharRef {
     const char* name;
@@ -34,7 +35,7 @@ static_assert(sizeof(kCharRefs) / sizeof(kCharRefs[0]) == 69, "the reference tab
 // or 0 when none fits; *byte gets its replacement. Reads nothing past data[n - 1].
 int MatchNamed(const char* data, int n, int at, unsigned char* byte)
 {
-    int avail = n - at - 1;  // bytes after the '&'
+    int avail = n - at - 1; // bytes after the '&'
     for (const CharRef& ref : kCharRefs) {
         int len = static_cast<int>(std::strlen(ref.name));
         if (len > avail || std::memcmp(data + at + 1, ref.name, len) != 0)
@@ -58,7 +59,7 @@ void DecodeNamedCharRefs(CBuf& buf)
 {
     char* data = buf.GetData();
     int n = buf.GetLength();
-    int w = 0;  // write offset; never passes the read offset, so decoding in place is safe
+    int w = 0; // write offset; never passes the read offset, so decoding in place is safe
     for (int r = 0; r < n;) {
         unsigned char byte;
         int len = data[r] == '&' ? MatchNamed(data, n, r, &byte) : 0;

@@ -11,7 +11,8 @@
 #include "platform/ascii.h"
 #include "platform/fileops.h"
 
-namespace {
+namespace
+{
 
 bool PathExists(const char* path)
 {
@@ -148,9 +149,8 @@ bool MatchFileWildcard(const char* pattern, const char* name)
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern == '?' ||
-                   (*pattern && ToLower(static_cast<unsigned char>(*pattern)) ==
-                                    ToLower(static_cast<unsigned char>(*name)))) {
+        } else if (*pattern == '?' || (*pattern && ToLower(static_cast<unsigned char>(*pattern)) ==
+                                                       ToLower(static_cast<unsigned char>(*name)))) {
             ++pattern;
             ++name;
         } else if (star) {

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
-const WORD kNoCell = 0xFFFF;  // no keyword ends here; no child for this byte
+const WORD kNoCell = 0xFFFF; // no keyword ends here; no child for this byte
 
 } // namespace
 
@@ -49,7 +50,7 @@ void CKeywordTable::Build(bool caseSensitive, const char* list, char separator)
 void CKeywordTable::BuildNode(Item* items, int count, int depth)
 {
     WORD endCode = kNoCell;
-    int first = 0;  // items that end here sort first
+    int first = 0; // items that end here sort first
     while (first < count && items[first].length == depth)
         endCode = items[first++].endCode;
     int m = 0;

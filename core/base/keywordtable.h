@@ -12,7 +12,8 @@
 #include "core/base/growarray.h"
 #include "platform/types.h"
 
-class CKeywordTable {
+class CKeywordTable
+{
 public:
     CKeywordTable() : m_caseSensitive(0), m_cells(0, 32) {}
 

@@ -49,9 +49,14 @@ bool CMutexLock::Unlock()
     return true;
 }
 
-CMutexGuard::CMutexGuard(CMutexLock& lock) : m_lock(lock.Lock() ? &lock : nullptr) {}
+CMutexGuard::CMutexGuard(CMutexLock& lock) : m_lock(lock.Lock() ? &lock : nullptr)
+{
+}
 
-CMutexGuard::~CMutexGuard() { Unlock(); }
+CMutexGuard::~CMutexGuard()
+{
+    Unlock();
+}
 
 void CMutexGuard::Unlock()
 {

@@ -8,7 +8,8 @@
 #include <pthread.h>
 #include <thread>
 
-class CMutexLock {
+class CMutexLock
+{
 public:
     CMutexLock();
     ~CMutexLock();
@@ -30,7 +31,8 @@ private:
     int m_depth = 0; // changed only by the holder
 };
 
-class CMutexGuard {
+class CMutexGuard
+{
 public:
     explicit CMutexGuard(CMutexLock& lock);
     ~CMutexGuard();

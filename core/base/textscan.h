@@ -7,10 +7,17 @@
 
 #include "platform/ascii.h"
 
-namespace textscan {
+namespace textscan
+{
 
-inline bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
-inline bool IsPunct(unsigned char c) { return c > 0x20 && c < 0x7F && !IsAlnum(c); }
+inline bool IsPrintable(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+inline bool IsPunct(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && !IsAlnum(c);
+}
 
 // The text of a range: up to its first NUL, as a NUL-terminated reading of it would see.
 inline const char* TextEnd(const char* p, const char* end)
@@ -19,7 +26,10 @@ inline const char* TextEnd(const char* p, const char* end)
     return nul ? static_cast<const char*>(nul) : end;
 }
 
-inline bool IsIn(unsigned char c, const char* set) { return set && c && strchr(set, c); }
+inline bool IsIn(unsigned char c, const char* set)
+{
+    return set && c && strchr(set, c);
+}
 
 // Start of token n (from 0) of the range read as tokens separated by runs of separator bytes,
 // leading separators skipped; end when there are fewer tokens.

@@ -6,7 +6,8 @@
 #include "core/base/mutexlock.h"
 #include "platform/ascii.h"
 
-namespace {
+namespace
+{
 
 // Each routine keeps its own lock and buffer. Function-local statics are made once, before a
 // second thread can get past their definition.
@@ -95,7 +96,8 @@ CBuf FormatBuf(const char* format, const char* a1, const char* a2, const char* a
     return buf;
 }
 
-namespace {
+namespace
+{
 const int64_t kStartOf2039 = 2177452800; // 2039-01-01 00:00:00 GMT
 } // namespace
 
@@ -114,7 +116,10 @@ CTime MakeGmtTime(int year, int month, int day, int hour, int minute, int second
     return CTime(t);
 }
 
-CTimeSpan SecondsToTimeSpan(int64_t seconds) { return CTimeSpan(seconds < 0 ? 0 : seconds); }
+CTimeSpan SecondsToTimeSpan(int64_t seconds)
+{
+    return CTimeSpan(seconds < 0 ? 0 : seconds);
+}
 
 const char* StrFindNoCase(const char* text, const char* find)
 {
@@ -130,6 +135,15 @@ const char* StrFindNoCase(const char* text, const char* find)
     return nullptr;
 }
 
-bool IsWindowsNT() { return true; }
-bool IsWindows9x() { return false; }
-bool IsWin9xOrNT4() { return true; }
+bool IsWindowsNT()
+{
+    return true;
+}
+bool IsWindows9x()
+{
+    return false;
+}
+bool IsWin9xOrNT4()
+{
+    return true;
+}

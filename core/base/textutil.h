@@ -22,8 +22,8 @@ const char* OrdinalSuffix(int32_t number);
 
 // A new buffer filled by CBuf::Format. Each argument is a text or null.
 CBuf FormatBuf(const char* format, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr,
-               const char* a4 = nullptr, const char* a5 = nullptr, const char* a6 = nullptr,
-               const char* a7 = nullptr, const char* a8 = nullptr);
+               const char* a4 = nullptr, const char* a5 = nullptr, const char* a6 = nullptr, const char* a7 = nullptr,
+               const char* a8 = nullptr);
 
 // The instant named by fields in GMT; 0 unless year 1970-2038, month 1-12, day 1-31. Hours,
 // minutes and seconds out of range carry over as the calendar does.

@@ -11,7 +11,8 @@
 
 const CUrl theDefaultUrl(SCHEME_HTTP, 80, "", "/", "");
 
-namespace {
+namespace
+{
 
 const char* const kSchemeNames[] = {"(unknown)", "http:", "ftp:", "news:", "mailto:", "gopher:", "c:", "https:"};
 const WORD kDefaultPorts[] = {0, 80, 21, 215, 110, 70, 2, 443};
@@ -78,7 +79,9 @@ bool EndsInDotSegment(const Work& w, int pos)
 
 } // namespace
 
-CUrl::CUrl() : m_scheme(SCHEME_UNKNOWN), m_port(0), m_host(0, 32), m_path(0, 32), m_file(0, 32) {}
+CUrl::CUrl() : m_scheme(SCHEME_UNKNOWN), m_port(0), m_host(0, 32), m_path(0, 32), m_file(0, 32)
+{
+}
 
 CUrl::CUrl(const char* text, const CUrl& base, bool addHttp) : CUrl()
 {
@@ -95,8 +98,7 @@ CUrl::CUrl(UrlScheme scheme, WORD port, const char* host, const char* path, cons
 }
 
 CUrl::CUrl(const CUrl& other)
-    : m_scheme(other.m_scheme), m_port(other.m_port), m_host(other.m_host), m_path(other.m_path),
-      m_file(other.m_file)
+    : m_scheme(other.m_scheme), m_port(other.m_port), m_host(other.m_host), m_path(other.m_path), m_file(other.m_file)
 {
 }
 
@@ -129,7 +131,8 @@ WORD CUrl::GetDefaultPort(int scheme)
 bool CUrl::IsSameAddress(const CUrl& other) const
 {
     auto same = [](const CBuf& a, const CBuf& b) {
-        return a.GetLength() == b.GetLength() && (a.IsEmpty() || std::memcmp(a.GetData(), b.GetData(), a.GetLength()) == 0);
+        return a.GetLength() == b.GetLength() &&
+               (a.IsEmpty() || std::memcmp(a.GetData(), b.GetData(), a.GetLength()) == 0);
     };
     return m_scheme == other.m_scheme && m_port == other.m_port && m_host.GetLength() == other.m_host.GetLength() &&
            EqualNoCase(m_host.GetData(), other.m_host.GetData(), m_host.GetLength()) && same(m_path, other.m_path) &&
@@ -142,7 +145,7 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         CUrl copy(base);
         return Parse(text, copy, addHttp);
     }
-    CBuf work(text ? text : "");  // copied first: text may lie in one of our own buffers
+    CBuf work(text ? text : ""); // copied first: text may lie in one of our own buffers
     Clear();
     if (work.IsEmpty())
         return false;
@@ -155,15 +158,14 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
     work.ReplaceChar('\\', '/');
     DecodeNamedCharRefs(work);
     DecodeNumericCharRefs(work);
-    int nul = work.FindChar('\0');  // a decoded NUL ends the text, as it would for any reader
+    int nul = work.FindChar('\0'); // a decoded NUL ends the text, as it would for any reader
     if (nul >= 0)
         work.SetEnd(nul);
 
     Work w{work.GetText(), work.GetLength()};
     int pos = 0;
     WORD port = 0;
-    if (addHttp && DetectScheme(w, base, &pos, &port) == SCHEME_HTTP &&
-        !(w.n >= 7 && EqualNoCase(w.t, "http://", 7))) {
+    if (addHttp && DetectScheme(w, base, &pos, &port) == SCHEME_HTTP && !(w.n >= 7 && EqualNoCase(w.t, "http://", 7))) {
         work.Insert("http://", 0);
         w = Work{work.GetText(), work.GetLength()};
     }
@@ -177,7 +179,7 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
     }
 
     UrlScheme scheme = DetectScheme(w, base, &pos, &port);
-    bool inherit = true;  // parts missing from the text come from the base until one is read
+    bool inherit = true; // parts missing from the text come from the base until one is read
     switch (scheme) {
     case SCHEME_HTTP:
     case SCHEME_FTP:
@@ -306,7 +308,8 @@ CBuf CUrl::GetSchemeName() const
     return name;
 }
 
-namespace {
+namespace
+{
 
 // Scheme name, "//", host and a port that is not the default.
 void AppendAuthority(CBuf& out, const CUrl& url)
@@ -357,7 +360,8 @@ CBuf CUrl::GetEncodedText() const
     return text;
 }
 
-namespace {
+namespace
+{
 
 bool EncodesTarget(UrlScheme scheme)
 {

@@ -13,11 +13,12 @@ enum UrlScheme : BYTE {
     SCHEME_NEWS = 3,
     SCHEME_MAILTO = 4,
     SCHEME_GOPHER = 5,
-    SCHEME_DRIVE = 6,  // a local drive; the port holds the letter's index (a = 0 ... z = 25)
+    SCHEME_DRIVE = 6, // a local drive; the port holds the letter's index (a = 0 ... z = 25)
     SCHEME_HTTPS = 7
 };
 
-class CUrl {
+class CUrl
+{
 public:
     // Scheme 0, port 0, empty host, path and file.
     CUrl();

@@ -23,7 +23,7 @@ void CBuf::RemoveDotSegments(char s)
 
     // s . . s takes the preceding segment with it.
     w = 0;
-    int keptAt = -1;  // p of the last match whose preceding segment stayed, and its q
+    int keptAt = -1; // p of the last match whose preceding segment stayed, and its q
     int keptQ = 0;
     for (int r = 0; r < n; ++r) {
         d[w++] = d[r];
@@ -45,14 +45,14 @@ void CBuf::RemoveDotSegments(char s)
         }
         keptAt = -1;
         if (p == 0 || q == 0) {
-            w = 1;  // everything before the s after the dots goes; d[0] is an s
+            w = 1; // everything before the s after the dots goes; d[0] is an s
             d[0] = s;
         } else if (d[q - 1] == s) {
-            w = p + 1;  // only s and the dots go; d[p] is the s after them now
+            w = p + 1; // only s and the dots go; d[p] is the s after them now
             keptAt = p;
             keptQ = q;
         } else {
-            w = q + 1;  // the preceding segment goes with the dots
+            w = q + 1; // the preceding segment goes with the dots
         }
     }
     if (w != GetLength())
@@ -72,7 +72,7 @@ void PercentEncode(CBuf& out, const char* text, int length, const char* set, int
         out.SetCapacity(2 * length);
     size_t setLength = set ? std::strlen(set) : 0;
     static const char kHex[] = "0123456789ABCDEF";
-    int run = 0;  // start of the bytes not yet written that need no escape
+    int run = 0; // start of the bytes not yet written that need no escape
     for (int i = 0; i < length; ++i) {
         unsigned char b = static_cast<unsigned char>(text[i]);
         if (b > low && b < high && b != 0 && !(setLength && std::memchr(set, b, setLength)))

@@ -9,7 +9,8 @@
 #include <new>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::int64_t Now()
 {
@@ -38,9 +39,9 @@ void CutShort(CConnection* conn)
 } // namespace
 
 CConnection::CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
-                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize,
-                         DWORD maxSize, const char* account, const char* password, int probeX, int probeY,
-                         CTime notBefore, CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
+                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize,
+                         const char* account, const char* password, int probeX, int probeY, CTime notBefore,
+                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
                          CConnectionManager* manager)
     : m_url(url), m_serverAddr(serverAddr), m_ownerWnd(ownerWnd), m_slot(slot), m_tag(tag),
       m_htmlOnly(htmlOnly ? 1 : 0), m_referer(referer), m_userAgent(userAgent), m_modifiedSince(modifiedSince),
@@ -124,8 +125,7 @@ bool CConnection::Connect()
         std::uint32_t peer = 0;
         if (r == 0 && m_ownerWnd && sock.GetPeerAddress(&peer, nullptr)) {
             m_serverAddr = peer;
-            SendMessage(m_ownerWnd, WM_CONN_SERVER_ADDR, reinterpret_cast<WPARAM>(this),
-                        static_cast<LPARAM>(peer));
+            SendMessage(m_ownerWnd, WM_CONN_SERVER_ADDR, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(peer));
         }
     }
     if (r != 0) {

@@ -62,7 +62,8 @@ constexpr int CONN_MAX_RESERVE = 32 * 1024 * 1024;
 
 // A socket of one connection. Its blocking calls return early, as SOCK_WOKEN, once the
 // connection is closed (the wake event) or the manager stops every connection.
-class CConnSocket : public CSocket {
+class CConnSocket : public CSocket
+{
 public:
     CConnSocket() = default;
     ~CConnSocket();
@@ -87,13 +88,14 @@ private:
     CConnection* m_conn = nullptr;
 };
 
-class CConnection {
+class CConnection
+{
 public:
     // From the request fields of CConnectionManager::StartConnection (1 to 20) and the manager.
-    CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
-                const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize,
-                const char* account, const char* password, int probeX, int probeY, CTime notBefore, CTime notAfter,
-                bool post, const char* postBody, const CBuf& extraHeaders, CConnectionManager* manager);
+    CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly, const char* referer,
+                const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize, const char* account,
+                const char* password, int probeX, int probeY, CTime notBefore, CTime notAfter, bool post,
+                const char* postBody, const CBuf& extraHeaders, CConnectionManager* manager);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;

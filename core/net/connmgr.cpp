@@ -24,11 +24,11 @@ int CConnectionManager::FindConnection(const CConnection* conn) const
 }
 
 bool CConnectionManager::StartConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag,
-                                         bool htmlOnly, const char* referer, const char* userAgent,
-                                         CTime modifiedSince, DWORD minSize, DWORD maxSize, const char* account,
-                                         const char* password, int probeX, int probeY, CTime notBefore,
-                                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
-                                         const char* spillFolder, DWORD memoryLimit)
+                                         bool htmlOnly, const char* referer, const char* userAgent, CTime modifiedSince,
+                                         DWORD minSize, DWORD maxSize, const char* account, const char* password,
+                                         int probeX, int probeY, CTime notBefore, CTime notAfter, bool post,
+                                         const char* postBody, const CBuf& extraHeaders, const char* spillFolder,
+                                         DWORD memoryLimit)
 {
     CSingleLock hold(m_lock);
     CConnection* conn = nullptr;
@@ -36,8 +36,8 @@ bool CConnectionManager::StartConnection(const CUrl& url, DWORD serverAddr, HWND
         if (slot == -1)
             slot = FindFreeSlot();
         conn = new CConnection(url, serverAddr, ownerWnd, slot, tag, htmlOnly, referer, userAgent, modifiedSince,
-                               minSize, maxSize, account, password, probeX, probeY, notBefore, notAfter, post,
-                               postBody, extraHeaders, this);
+                               minSize, maxSize, account, password, probeX, probeY, notBefore, notAfter, post, postBody,
+                               extraHeaders, this);
         conn->m_spillFolder.Assign(spillFolder ? spillFolder : "");
         conn->m_memoryLimit = memoryLimit;
         m_connections.Add(conn);

@@ -18,7 +18,8 @@ class CConnection;
 // Ordinary requests take slots 0, 1, ...; the robots-file request of a newly met server this one.
 constexpr int ROBOTS_SLOT = 11;
 
-class CConnectionManager {
+class CConnectionManager
+{
 public:
     CConnectionManager();
     ~CConnectionManager();
@@ -30,9 +31,9 @@ public:
     // the connectivity probes. Texts may be null (= empty); dates of 0 and sizes of 0 mean none.
     // spillFolder: where a large body goes (empty = always in memory); memoryLimit 0 = no limit.
     bool StartConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
-                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize,
-                         DWORD maxSize, const char* account, const char* password, int probeX, int probeY,
-                         CTime notBefore, CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
+                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize,
+                         const char* account, const char* password, int probeX, int probeY, CTime notBefore,
+                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
                          const char* spillFolder, DWORD memoryLimit);
     // Smallest slot number that no registered connection has.
     int FindFreeSlot();

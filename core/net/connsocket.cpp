@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // A read waits this long at a time before it looks at the stop flags again.
 constexpr int kReadSliceMs = 200;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/net/connection.h"
 #include "core/base/textutil.h"
 #include "core/base/url.h"
+#include "core/net/connection.h"
 #include "platform/ascii.h"
 
 const char FTP_ANONYMOUS_PASSWORD[] = "quarn@localhost.invalid";

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "core/base/checksum.h"
+#include "core/base/fileutil.h"
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
-#include "core/base/fileutil.h"
 #include "platform/ascii.h"
 
-namespace {
+namespace
+{
 
 // The end of a header is looked for only within this many bytes from the start of the reply.
 constexpr int kHeaderWindow = 8192;
@@ -152,8 +153,7 @@ bool CConnection::CheckHtml()
     bool accept;
     if (m_contentType.IsEmpty() || m_contentType.Equals("text/plain")) {
         accept = m_body.StartsWithNoCase("<html>");
-        if (!accept && m_body.FindChar('<', 0, 1024) >= 0 && m_body.FindChar('>', 0, 1024) >= 0 &&
-            m_body.IsText(true))
+        if (!accept && m_body.FindChar('<', 0, 1024) >= 0 && m_body.FindChar('>', 0, 1024) >= 0 && m_body.IsText(true))
             accept = true;
         if (accept)
             m_contentType.Assign("text/html");
@@ -355,8 +355,8 @@ bool CConnection::ParseHeader(bool dataEnded)
     }
     if (IsSuccess(m_status) && contentLength && (m_memoryLimit == 0 || m_memoryLimit > contentLength)) {
         // Reserved at most up to the cap: the rest grows as it arrives.
-        DWORD reserve = contentLength < static_cast<DWORD>(CONN_MAX_RESERVE) ? contentLength
-                                                                              : static_cast<DWORD>(CONN_MAX_RESERVE);
+        DWORD reserve =
+            contentLength < static_cast<DWORD>(CONN_MAX_RESERVE) ? contentLength : static_cast<DWORD>(CONN_MAX_RESERVE);
         if (static_cast<DWORD>(m_body.GetCapacity()) < reserve)
             m_body.SetCapacity(static_cast<int>(reserve));
     }

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/base/buf.h"
-#include "core/net/connmgr.h"
 #include "core/base/regutil.h"
+#include "core/net/connmgr.h"
 #include "platform/ascii.h"
 
 const char* const PROXY_KEY_SYSTEM = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";

@@ -9,13 +9,13 @@
 
 using namespace scanbytes;
 
-CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& pageBase, LONG pageIndex,
-                           bool rewrite, bool relink, bool store, BYTE option)
-    : m_page(0, 4096), m_target(target), m_pageIndex(pageIndex), m_rewrite(rewrite ? 1 : 0),
-      m_relink(relink ? 1 : 0), m_store(store ? 1 : 0), m_scanScripts(1), m_option(option), m_pageBase(pageBase),
-      m_codeBase(pageBase), m_mapAddress(SCHEME_HTTP, 80, "", "/", ""), m_mapCounter(0), m_mapCounterSet(false),
-      m_formNames(0, 64), m_formValues(0, 64), m_scanPos(0), m_pendingPos(0, 4), m_pendingKinds(0, 4),
-      m_inScriptTag(0), m_reportingScriptLink(0), m_lastAppletIndex(-1)
+CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& pageBase, LONG pageIndex, bool rewrite,
+                           bool relink, bool store, BYTE option)
+    : m_page(0, 4096), m_target(target), m_pageIndex(pageIndex), m_rewrite(rewrite ? 1 : 0), m_relink(relink ? 1 : 0),
+      m_store(store ? 1 : 0), m_scanScripts(1), m_option(option), m_pageBase(pageBase), m_codeBase(pageBase),
+      m_mapAddress(SCHEME_HTTP, 80, "", "/", ""), m_mapCounter(0), m_mapCounterSet(false), m_formNames(0, 64),
+      m_formValues(0, 64), m_scanPos(0), m_pendingPos(0, 4), m_pendingKinds(0, 4), m_inScriptTag(0),
+      m_reportingScriptLink(0), m_lastAppletIndex(-1)
 {
     m_page.Attach(page);
     ClearTagFlags();
@@ -145,7 +145,8 @@ void CHtmlScanner::InTagByte()
                 m_inScriptTag = 0;
             return;
         }
-        if (m_tagHttpEquiv && !m_markerQuote && !m_tagScript && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url")) {
+        if (m_tagHttpEquiv && !m_markerQuote && !m_tagScript && (c == 'u' || c == 'U') &&
+            IsAttributeAt(d, m_end, i, "url")) {
             AddAttributeLink(i + 3, LINK_REFRESH | KIND_IN_QUOTE, false);
             if (m_scanPos == i)
                 m_scanPos = i + 3;
@@ -267,7 +268,8 @@ void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
     }
 }
 
-namespace {
+namespace
+{
 
 // A link attribute whose kind does not depend on the element: it counts only while require (when
 // given) is set; always: it adds even when a link of the tag is pending.
@@ -365,7 +367,8 @@ bool CHtmlScanner::TryAttribute()
     return false;
 }
 
-namespace {
+namespace
+{
 
 // A word that only sets flags: flag (and flag2, when given) get value; require, when given, must
 // be set for the word to count.
@@ -473,7 +476,8 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
         ++p;
     // A javascript: value with a marker is a replacement text this program wrote (its address is
     // in the marker; a re-link needs it so); one without a marker is script.
-    if (MatchNoCase(d, m_end, p, "javascript:") && !FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found) {
+    if (MatchNoCase(d, m_end, p, "javascript:") &&
+        !FindMarker(ReadValue(nameEnd, kind), IsScriptLinkKind(kind)).found) {
         ScanScriptValue(nameEnd, kind);
         return;
     }

@@ -8,13 +8,14 @@
 
 #include "core/base/buf.h"
 #include "core/base/growarray.h"
-#include "core/page/linkinfo.h"
 #include "core/base/url.h"
+#include "core/page/linkinfo.h"
 #include "platform/types.h"
 
 #include <cstdint>
 
-class CHtmlScanner {
+class CHtmlScanner
+{
 public:
     // Takes the page text over (the caller's buffer is left empty). The code base starts as the
     // page base; scan scripts starts on. option is the byte the owner passes (the replicate
@@ -151,20 +152,20 @@ private:
     LONG m_lastAppletIndex;
 
     // Walk state.
-    uint32_t m_end;          // length of the page being walked
+    uint32_t m_end; // length of the page being walked
     bool m_inTag;
     bool m_inQuote;
-    bool m_markerQuote;      // the open quoted value is a marker's value
+    bool m_markerQuote; // the open quoted value is a marker's value
     bool m_inStyle;
-    uint32_t m_tagStart;     // offset of the tag's '<'
+    uint32_t m_tagStart;             // offset of the tag's '<'
     unsigned char m_lastSignificant; // last printable non-blank byte of the tag, quotes not counted
-    uint32_t m_scriptEnd;    // end of the script element's text while it is scanned
+    uint32_t m_scriptEnd;            // end of the script element's text while it is scanned
 
     // Per-tag flags, cleared at the end of each tag.
     bool m_tagScript, m_tagStyle, m_tagApp, m_tagApplet, m_tagObject, m_tagResource, m_tagJavaclass;
     bool m_tagImage, m_tagInput, m_tagLink, m_tagUsemap, m_tagIsmap, m_tagHttpEquiv, m_tagParam;
     bool m_tagCodebaseSeen;
-    int64_t m_codebasePos;   // remembered codebase value position, -1 when none
+    int64_t m_codebasePos; // remembered codebase value position, -1 when none
 
     // Element states: last until their closing tags.
     bool m_inApplet, m_inApp, m_inObject;

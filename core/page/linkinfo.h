@@ -19,31 +19,31 @@ constexpr UINT WM_SCAN_DONE = WM_USER + 201; // 0x4C9
 // Where a link was found; the same byte is stored in the address records.
 enum LinkKind : BYTE {
     LINK_NONE = 0,
-    LINK_HREF = 1,           // href outside a link tag; script link to a page
-    LINK_IMAGE = 2,          // src of img, image, input; file param; script link to an image
-    LINK_BACKGROUND = 3,     // background
-    LINK_SRC = 4,            // src of any other tag (frame, iframe, embed ...)
-    LINK_SIMPLE_FORM = 5,    // action of a form of submit and hidden inputs only, with its query
-    LINK_APPLET_CODE = 6,    // code of applet, app, object; src in javaclass
-    LINK_REFRESH = 8,        // url in the content of a meta http-equiv tag
-    LINK_BASE = 9,           // base href
-    LINK_CODEBASE = 10,      // codebase of an applet (also the inserted ".")
-    LINK_SERVER_MAP = 11,    // the address of a server-side image map
-    LINK_APP_CODEBASE = 13,  // codebase of an app tag ("classes/" added)
-    LINK_LOWSRC = 14,        // lowsrc
-    LINK_DYNSRC = 15,        // dynsrc; a param value ending in ".swf"
-    LINK_FORM = 17,          // action of any other form
-    LINK_OBJECT = 18,        // class, data, classid, codebase of an object tag
-    LINK_ARCHIVE = 19,       // archive of applet or app
-    LINK_RESOURCE = 20,      // isresource param; src of a resource outside an applet
+    LINK_HREF = 1,               // href outside a link tag; script link to a page
+    LINK_IMAGE = 2,              // src of img, image, input; file param; script link to an image
+    LINK_BACKGROUND = 3,         // background
+    LINK_SRC = 4,                // src of any other tag (frame, iframe, embed ...)
+    LINK_SIMPLE_FORM = 5,        // action of a form of submit and hidden inputs only, with its query
+    LINK_APPLET_CODE = 6,        // code of applet, app, object; src in javaclass
+    LINK_REFRESH = 8,            // url in the content of a meta http-equiv tag
+    LINK_BASE = 9,               // base href
+    LINK_CODEBASE = 10,          // codebase of an applet (also the inserted ".")
+    LINK_SERVER_MAP = 11,        // the address of a server-side image map
+    LINK_APP_CODEBASE = 13,      // codebase of an app tag ("classes/" added)
+    LINK_LOWSRC = 14,            // lowsrc
+    LINK_DYNSRC = 15,            // dynsrc; a param value ending in ".swf"
+    LINK_FORM = 17,              // action of any other form
+    LINK_OBJECT = 18,            // class, data, classid, codebase of an object tag
+    LINK_ARCHIVE = 19,           // archive of applet or app
+    LINK_RESOURCE = 20,          // isresource param; src of a resource outside an applet
     LINK_CODEBASE_RESOURCE = 21, // isresource and incodebase param (against the code base)
     LINK_APPLET_RESOURCE = 22,   // src of a resource inside an applet
     LINK_APPLET_RESOURCE2 = 23,  // kept for records of older projects; never found by the scan
-    LINK_STYLE_URL = 24,     // url( in a style element; never rewritten
-    LINK_STYLESHEET = 26,    // href of a link tag
-    LINK_SCRIPT_SRC = 27,    // src of a script tag
-    LINK_SCRIPT_PAGE = 28,   // inside the scanner only: a script link to a page, reported as 1
-    LINK_SCRIPT_IMAGE = 29   // inside the scanner only: a script link to an image, reported as 2
+    LINK_STYLE_URL = 24,         // url( in a style element; never rewritten
+    LINK_STYLESHEET = 26,        // href of a link tag
+    LINK_SCRIPT_SRC = 27,        // src of a script tag
+    LINK_SCRIPT_PAGE = 28,       // inside the scanner only: a script link to a page, reported as 1
+    LINK_SCRIPT_IMAGE = 29       // inside the scanner only: a script link to an image, reported as 2
 };
 
 // True for the kinds found in script text, which carry the script marker.
@@ -67,10 +67,10 @@ struct CNotifyTarget {
 
 // One reported link; lives on the reporter's stack for the length of the report.
 struct CLinkInfo {
-    CUrl address;            // resolved against the page base or the code base
-    BYTE kind = LINK_NONE;   // as reported (28 and 29 become 1 and 2)
-    CBuf replacement;        // filled by the owner: the text that replaces the link (empty: leave it)
-    LONG addressIndex = -1;  // filled by the owner; preset to the last applet index for 22 and 23
-    BYTE relink = 0;         // the scanner's re-link flag
+    CUrl address;                    // resolved against the page base or the code base
+    BYTE kind = LINK_NONE;           // as reported (28 and 29 become 1 and 2)
+    CBuf replacement;                // filled by the owner: the text that replaces the link (empty: leave it)
+    LONG addressIndex = -1;          // filled by the owner; preset to the last applet index for 22 and 23
+    BYTE relink = 0;                 // the scanner's re-link flag
     CHtmlScanner* scanner = nullptr; // null when the report does not come from a page scan
 };

@@ -10,7 +10,8 @@
 
 using namespace scanbytes;
 
-namespace {
+namespace
+{
 
 const char kAttrMarker[] = "kvdabs=";
 const char kScriptMarker[] = "/*wqa=";
@@ -521,7 +522,6 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         m_codeBase = codeBase;
     }
 
-
     if (text.IsEmpty())
         return v.start;
 
@@ -561,9 +561,9 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         if (!ext.Equals("class")) {
             CBuf newFile(file);
             newFile.Insert(".class", end);
-            info.address = CUrl(info.address.GetScheme(), info.address.GetPort(),
-                                CBuf(info.address.GetHost()).GetText(), CBuf(info.address.GetPath()).GetText(),
-                                newFile.GetText());
+            info.address =
+                CUrl(info.address.GetScheme(), info.address.GetPort(), CBuf(info.address.GetHost()).GetText(),
+                     CBuf(info.address.GetPath()).GetText(), newFile.GetText());
         }
     }
     if (info.kind == LINK_HREF)
@@ -598,14 +598,14 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
         EncodeMarkerBreakers(query, false);
         CBuf file(info.address.GetFile());
         // In re-link mode a value written as the full address has its query already.
-        bool hasQuery = m_relink && !query.IsEmpty() && file.GetLength() >= query.GetLength() &&
-                        std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(),
-                                    query.GetLength()) == 0;
+        bool hasQuery =
+            m_relink && !query.IsEmpty() && file.GetLength() >= query.GetLength() &&
+            std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(), query.GetLength()) == 0;
         if (!query.IsEmpty() && !hasQuery) {
             file.AppendBuf(query);
-            info.address = CUrl(info.address.GetScheme(), info.address.GetPort(),
-                                CBuf(info.address.GetHost()).GetText(), CBuf(info.address.GetPath()).GetText(),
-                                file.GetText());
+            info.address =
+                CUrl(info.address.GetScheme(), info.address.GetPort(), CBuf(info.address.GetHost()).GetText(),
+                     CBuf(info.address.GetPath()).GetText(), file.GetText());
         }
     }
     if (kind == LINK_APPLET_RESOURCE || kind == LINK_APPLET_RESOURCE2)
@@ -641,7 +641,7 @@ uint32_t CHtmlScanner::ReportValue(uint32_t pos, BYTE pendingKind)
             UpdateMarker(v, m, script, addressText, local);
         }
         if (m_rewrite || (m_relink && !(r.GetLength() == found.GetLength() &&
-                                         std::memcmp(r.GetData(), found.GetData(), r.GetLength()) == 0)))
+                                        std::memcmp(r.GetData(), found.GetData(), r.GetLength()) == 0)))
             ReplaceValue(v, pos, kind, r, fragment);
     }
     return v.start;

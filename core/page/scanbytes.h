@@ -8,17 +8,33 @@
 #include <cstdint>
 #include <cstring>
 
-namespace scanbytes {
+namespace scanbytes
+{
 
 // High bit of a pending kind: a refresh address found inside a quoted content value.
 constexpr unsigned char KIND_IN_QUOTE = 0x80;
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
-inline unsigned char ByteAt(const char* d, uint32_t n, uint32_t i) { return i < n ? Byte(d[i]) : 0; }
+inline unsigned char Byte(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+inline unsigned char ByteAt(const char* d, uint32_t n, uint32_t i)
+{
+    return i < n ? Byte(d[i]) : 0;
+}
 // Printable: 0x20 to 0x7E; graphic: printable and not a blank.
-inline bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
-inline bool IsGraphic(unsigned char c) { return c > 0x20 && c <= 0x7E; }
-inline bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+inline bool IsPrintable(unsigned char c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
+inline bool IsGraphic(unsigned char c)
+{
+    return c > 0x20 && c <= 0x7E;
+}
+inline bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 inline bool MatchNoCase(const char* d, uint32_t n, uint32_t i, const char* word)
 {

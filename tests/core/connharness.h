@@ -21,7 +21,8 @@
 #include "platform/message.h"
 #include "platform/thread.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 inline long MsSince(std::chrono::steady_clock::time_point start)
 {
@@ -143,7 +144,8 @@ inline std::string Text(const CBuf& b)
     return std::string(b.GetData() ? b.GetData() : "", static_cast<size_t>(b.GetLength()));
 }
 
-class Recorder {
+class Recorder
+{
 public:
     Recorder()
     {

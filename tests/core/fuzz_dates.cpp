@@ -8,7 +8,8 @@
 #include "core/base/buf.h"
 #include "core/base/textutil.h"
 
-namespace {
+namespace
+{
 
 void Check(bool ok)
 {
@@ -16,7 +17,10 @@ void Check(bool ok)
         abort();
 }
 
-bool IsValueByte(unsigned char c, bool allowHigh) { return (c >= 0x20 && c <= 0x7E) || (allowHigh && c >= 0x80); }
+bool IsValueByte(unsigned char c, bool allowHigh)
+{
+    return (c >= 0x20 && c <= 0x7E) || (allowHigh && c >= 0x80);
+}
 
 void FuzzValues(const CBuf& buf, uint8_t flags)
 {

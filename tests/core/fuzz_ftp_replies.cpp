@@ -2,8 +2,8 @@
 // Never crashes or reads past the input; a PASV port is a real port or 0; a path that is
 // accepted for a command never carries a line break or a NUL.
 #include "core/base/buf.h"
-#include "core/net/ftp.h"
 #include "core/base/url.h"
+#include "core/net/ftp.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 void Check(bool ok)
 {
@@ -26,7 +27,8 @@ struct Parsed {
     {
         // The content type is left out: a sniffed page type depends on how much of the body had
         // arrived with the header, by design.
-        return done == o.done && header == o.header && body == o.body && status == o.status && contentLength == o.contentLength && noHeader == o.noHeader;
+        return done == o.done && header == o.header && body == o.body && status == o.status &&
+               contentLength == o.contentLength && noHeader == o.noHeader;
     }
 };
 

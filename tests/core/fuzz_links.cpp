@@ -1,10 +1,10 @@
 // Any bytes as a downloaded class file, as script text and as a PARAM tag. Never crashes, never
 // reads past the input; class names never hold a control byte and always end in ".class"; every
 // script link points at a quote inside the text.
-#include "core/page/applet.h"
 #include "core/base/buf.h"
-#include "core/page/scriptlinks.h"
 #include "core/base/url.h"
+#include "core/page/applet.h"
+#include "core/page/scriptlinks.h"
 
 #include <cstddef>
 #include <cstdint>

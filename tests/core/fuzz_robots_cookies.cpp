@@ -2,9 +2,9 @@
 // crashes or reads past the input; the robots list holds only printable lines, and a Cookie
 // value never carries a line break or a control byte.
 #include "core/base/buf.h"
+#include "core/base/url.h"
 #include "core/net/cookie.h"
 #include "core/net/robots.h"
-#include "core/base/url.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 void Check(bool ok, const char* what)
 {
@@ -45,9 +46,9 @@ bool Answer(const CLinkInfo& link, std::string& r)
 }
 
 // True when some unquoted attribute value holds a double quote (as in <a href=x="y">, or
-// <src\xff="..."> where the value after the word is \xff="). By the quote rule that quote opens a value that runs on; once the
-// value is rewritten in quotes that no longer happens, so the tag can read differently on the
-// second pass. A known limit of the rule: such pages are checked for safety only.
+// <src\xff="..."> where the value after the word is \xff="). By the quote rule that quote opens a value that runs on;
+// once the value is rewritten in quotes that no longer happens, so the tag can read differently on the second pass. A
+// known limit of the rule: such pages are checked for safety only.
 bool HasUnquotedValueWithQuote(const std::string& page)
 {
     auto isNameByte = [](unsigned char c) {
@@ -58,8 +59,9 @@ bool HasUnquotedValueWithQuote(const std::string& page)
         if (page[i] != '=')
             continue;
         // A value that starts right after a word with no blank: "=" after a byte that names nothing.
-        if (i > 0 && i + 1 < page.size() && page[i + 1] == '"' && !isNameByte(static_cast<unsigned char>(page[i - 1])) &&
-            page[i - 1] != ' ' && page[i - 1] != '\t' && page[i - 1] != '\r' && page[i - 1] != '\n')
+        if (i > 0 && i + 1 < page.size() && page[i + 1] == '"' &&
+            !isNameByte(static_cast<unsigned char>(page[i - 1])) && page[i - 1] != ' ' && page[i - 1] != '\t' &&
+            page[i - 1] != '\r' && page[i - 1] != '\n')
             return true;
         size_t j = i + 1;
         while (j < page.size() && (page[j] == ' ' || page[j] == '\t' || page[j] == '\r' || page[j] == '\n'))

@@ -75,7 +75,9 @@ public:
     void Write(const void*, UINT) override { throw CFileException(CFileException::accessDenied); }
     ULONGLONG Seek(LONGLONG offset, UINT from) override
     {
-        LONGLONG base = from == begin ? 0 : from == current ? static_cast<LONGLONG>(m_position) : static_cast<LONGLONG>(m_size);
+        LONGLONG base = from == begin     ? 0
+                        : from == current ? static_cast<LONGLONG>(m_position)
+                                          : static_cast<LONGLONG>(m_size);
         m_position = static_cast<ULONGLONG>(base + offset);
         return m_position;
     }

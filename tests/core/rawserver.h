@@ -16,14 +16,16 @@
 #include <thread>
 #include <vector>
 
-namespace quarntest {
+namespace quarntest
+{
 
 struct RawStep {
     std::string bytes;
     int delayMs = 0; // before these bytes go out
 };
 
-class RawServer {
+class RawServer
+{
 public:
     // After the script: close the connection, or hold it open until Stop (or maxHoldMs).
     enum class End { Close, Hold };
@@ -78,10 +80,7 @@ public:
     }
 
     int Port() const { return m_port; }
-    std::string Url(const std::string& path = "/") const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
     int Accepted() const { return m_accepted.load(); }
     // The requests in the order their reading ended.
     std::vector<std::string> Requests() const

@@ -2,9 +2,9 @@
 // fuzz target. Needs the application object that the test main (or the fuzz target) makes.
 #pragma once
 
+#include "core/base/url.h"
 #include "core/page/htmlscanner.h"
 #include "core/page/linkinfo.h"
-#include "core/base/url.h"
 #include "platform/message.h"
 
 #include <functional>
@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace scantest {
+namespace scantest
+{
 
 struct Found {
     int kind;

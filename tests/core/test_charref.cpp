@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Bytes(const CBuf& b)
 {
@@ -44,26 +45,26 @@ TEST(CharRef, NamedReferences)
 {
     const Case cases[] = {
         {"a&amp;b", "a&b"},
-        {"a&ampb", "a&ampb"},           // a letter follows the name: no reference
-        {"a&amp", "a&"},                // at the very end
-        {"a&amp b", "a& b"},            // ended by a byte that is neither letter nor digit
-        {"a&amp1", "a&amp1"},           // a digit follows
+        {"a&ampb", "a&ampb"}, // a letter follows the name: no reference
+        {"a&amp", "a&"},      // at the very end
+        {"a&amp b", "a& b"},  // ended by a byte that is neither letter nor digit
+        {"a&amp1", "a&amp1"}, // a digit follows
         {"&amp;&amp;", "&&"},
         {"&Euml;", "\xCB"},
         {"&euml;", "\xEB"},
         {"&reg;", "\xAE"},
         {"&copy;x", "\xA9x"},
-        {"&nbsp;", " "},                // a plain blank, not 0xA0
-        {"&AMP;", "&AMP;"},             // names compare with case
+        {"&nbsp;", " "},    // a plain blank, not 0xA0
+        {"&AMP;", "&AMP;"}, // names compare with case
         {"&AElig;&aelig;", "\xC6\xE6"},
         {"&THORN;&thorn;&szlig;&yuml;", "\xDE\xFE\xDF\xFF"},
         {"&lt;&gt;&quot;", "<>\""},
-        {"&cent;&pound;&deg;", "&cent;&pound;&deg;"},  // Latin-1 names outside the table stay
-        {"&amp;lt;", "&lt;"},           // the produced '&' is not looked at again
+        {"&cent;&pound;&deg;", "&cent;&pound;&deg;"}, // Latin-1 names outside the table stay
+        {"&amp;lt;", "&lt;"},                         // the produced '&' is not looked at again
         {"&unknown;", "&unknown;"},
         {"&", "&"},
         {"&a", "&a"},
-        {"&am", "&am"},                 // unterminated, cut short by the end
+        {"&am", "&am"}, // unterminated, cut short by the end
         {"x&", "x&"},
         {"&;", "&;"},
         {"", ""},
@@ -98,8 +99,7 @@ TEST(CharRef, EveryNameOfTheTable)
     for (const auto& n : names) {
         std::string want = "x" + std::string(1, static_cast<char>(n.byte)) + "y";
         EXPECT_EQ(Decode(std::string("x&") + n.name + ";y", DecodeNamedCharRefs), want) << n.name;
-        EXPECT_EQ(Decode(std::string("x&") + n.name + "-y", DecodeNamedCharRefs), want.substr(0, 2) + "-y")
-            << n.name;
+        EXPECT_EQ(Decode(std::string("x&") + n.name + "-y", DecodeNamedCharRefs), want.substr(0, 2) + "-y") << n.name;
         EXPECT_EQ(Decode(std::string("x&") + n.name, DecodeNamedCharRefs), want.substr(0, 2)) << n.name;
     }
 }
@@ -109,22 +109,22 @@ TEST(CharRef, NumericReferences)
     using namespace std::string_literals;
     const Case cases[] = {
         {"&#65;", "A"},
-        {"&#65 x", "A x"},                 // without ';'
-        {"a&#65", "aA"},                   // at the end, three bytes from it
-        {"&#8217;", "\x19"},               // the low 8 bits of the number
-        {"&#x41;", "\0x41;"s},             // hexadecimal is not read: no digits give a NUL
+        {"&#65 x", "A x"},     // without ';'
+        {"a&#65", "aA"},       // at the end, three bytes from it
+        {"&#8217;", "\x19"},   // the low 8 bits of the number
+        {"&#x41;", "\0x41;"s}, // hexadecimal is not read: no digits give a NUL
         {"&#;", "\0"s},
-        {"&#38;#65;", "A"},                // a produced '&' is decoded once more
+        {"&#38;#65;", "A"}, // a produced '&' is decoded once more
         {"&#38;#38;#66;", "B"},
         {"&#38;", "&"},
         {"&#38;x", "&x"},
-        {"&#", "&#"},                      // in the last two bytes: left alone
+        {"&#", "&#"}, // in the last two bytes: left alone
         {"ab&#", "ab&#"},
         {"&#6", "\x06"},
         {"&#0065;", "A"},
         {"&#256;", "\0"s},
-        {"&#4294967361;", "A"},            // 2^32 + 65: still the low 8 bits
-        {"&#99999999999999999999999;", "\xFF"},  // 10^23 - 1 is 255 modulo 256
+        {"&#4294967361;", "A"},                 // 2^32 + 65: still the low 8 bits
+        {"&#99999999999999999999999;", "\xFF"}, // 10^23 - 1 is 255 modulo 256
         {"&amp;#65;", "&amp;#65;"},
         {"x&#65;&#66;y", "xABy"},
         {"&&#65;", "&A"},
@@ -139,7 +139,7 @@ TEST(CharRef, NamedThenNumeric)
 {
     // The callers' order: named first, then decimal.
     EXPECT_EQ(Both("a&amp;#65;b"), "aAb");
-    EXPECT_EQ(Both("&#38;amp;"), "&amp;");  // the numeric pass does not feed the named one
+    EXPECT_EQ(Both("&#38;amp;"), "&amp;"); // the numeric pass does not feed the named one
     EXPECT_EQ(Both("s.cgi?a=1&amp;b=&#50;"), "s.cgi?a=1&b=2");
 }
 

@@ -21,11 +21,13 @@
 
 using namespace quarntest;
 
-namespace {
+namespace
+{
 
 const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
-class ConnMgr : public ::testing::Test {
+class ConnMgr : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

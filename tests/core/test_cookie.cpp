@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/net/cookie.h"
 #include "core/base/url.h"
+#include "core/net/cookie.h"
 
 namespace
 {

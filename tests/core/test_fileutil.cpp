@@ -13,7 +13,8 @@
 #include "platform/fileops.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 using quarntest::ReadFile;
 using quarntest::TempDir;
@@ -54,7 +55,8 @@ std::vector<std::string> Split(const CBuf& out)
 }
 
 // Changes the working folder for one scope.
-class ScopedCwd {
+class ScopedCwd
+{
 public:
     explicit ScopedCwd(const std::string& dir) { EXPECT_EQ(chdir(dir.c_str()), 0); }
     ~ScopedCwd() { EXPECT_EQ(chdir("/"), 0); }
@@ -205,11 +207,21 @@ TEST(FileUtil, WildcardsMatchLikeTheSystem)
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "noextension", true}, {"*.*", ".hidden", true},   {"*", "anything.x", true},
-        {"*.htm", "a.htm", true},     {"*.htm", "A.HTM", true},   {"*.htm", "a.html", false},
-        {"*.htm", "htm", false},      {"?.htm", "a.htm", true},   {"?.htm", "ab.htm", false},
-        {"a*b*c", "aXXbYYc", true},   {"a*b*c", "aXXbYY", false}, {"*a", "banana", true},
-        {"**x", "x", true},           {"", "", true},             {"", "a", false},
+        {"*.*", "noextension", true},
+        {"*.*", ".hidden", true},
+        {"*", "anything.x", true},
+        {"*.htm", "a.htm", true},
+        {"*.htm", "A.HTM", true},
+        {"*.htm", "a.html", false},
+        {"*.htm", "htm", false},
+        {"?.htm", "a.htm", true},
+        {"?.htm", "ab.htm", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"*a", "banana", true},
+        {"**x", "x", true},
+        {"", "", true},
+        {"", "a", false},
         {"\xE9*", "\xC9t\xE9", false}, // only ASCII letters fold
     };
     for (const Case& c : cases)
@@ -237,8 +249,7 @@ TEST(FileUtil, FindFilesRecursive)
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{root + ".hidden.htm", root + "B.HTM", root + "a.htm",
-                                                root + "sub1/d.htm", root + "sub1/deeper/e.htm",
-                                                root + "sub2/h.htm"}));
+                                                root + "sub1/d.htm", root + "sub1/deeper/e.htm", root + "sub2/h.htm"}));
     // Files of a folder come before those of its subfolders.
     auto at = [&](const std::string& n) { return std::find(names.begin(), names.end(), root + n) - names.begin(); };
     EXPECT_LT(at("a.htm"), at("sub1/d.htm"));

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/url.h"
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
 #include "core/net/ftp.h"
-#include "core/base/url.h"
 #include "platform/socket.h"
 #include "tests/core/fakeftp.h"
 #include "tests/support/ftpservers.h"
@@ -365,7 +365,7 @@ TEST(FtpServerFixtureTest, AForeignListenerOnThePortIsNotTheServer)
 
     quarntest::ServerProcess idle;
     ASSERT_TRUE(idle.Start({sleep, "10"}, tmp.File("idle.log")));
-    EXPECT_TRUE(quarntest::WaitForPort(port, 1000)); // the port answers...
+    EXPECT_TRUE(quarntest::WaitForPort(port, 1000));                    // the port answers...
     EXPECT_FALSE(quarntest::WaitUntilListening(idle.Pid(), port, 500)); // ...but not from the program
 
     // A program that has ended is given up at once, not after the whole wait.

@@ -11,7 +11,8 @@
 
 using scantest::Found;
 
-namespace {
+namespace
+{
 
 const char* const kBase = "http://www.example.test/dir/page.html";
 
@@ -49,29 +50,36 @@ TEST(HtmlScanner, ReportsTheLinksOfEachConstruct)
         {"fragment is cut", "<a href=\"a.html#top\">", {{1, D + "a.html"}}},
         {"blanks and control bytes", "<a href=\" a\r\n.html \">", {{1, D + "a.html"}}},
         {"unknown scheme is not reported", "<a href=\"news\">a</a><a href=\"foo:y\">", {{1, D + "news"}}},
-        {"mailto", "<a href=\"mailto:me@example.test\">", {{1, scantest::Text(scantest::Base("mailto:me@example.test").GetText())}}},
+        {"mailto",
+         "<a href=\"mailto:me@example.test\">",
+         {{1, scantest::Text(scantest::Base("mailto:me@example.test").GetText())}}},
         {"quoted value cut at </", "<a href=\"a.html</a><a href=b.html>", {{1, D + "a.html"}, {1, D + "b.html"}}},
         {"single quotes", "<a href='a b.html'>", {{1, D + "a b.html"}}},
         {"attribute after a letter is not one", "<a xhref=a.html>", {}},
         {"attribute followed by a letter is not one", "<a hrefs=a.html>", {}},
         {"attribute after = is not one", "<a title=href>", {}},
         {"words ignore case", "<A HREF=a.html><IMG SRC=b.gif>", {{1, D + "a.html"}, {2, D + "b.gif"}}},
-        {"style url", "<style>body{background:url( \"bg.gif\" )} p{x:url(p.gif)}</style><a href=a.html>",
+        {"style url",
+         "<style>body{background:url( \"bg.gif\" )} p{x:url(p.gif)}</style><a href=a.html>",
          {{24, D + "bg.gif"}, {24, D + "p.gif"}, {1, D + "a.html"}}},
         {"meta refresh", "<meta http-equiv=\"refresh\" content=\"5; url=next.html\">", {{8, D + "next.html"}}},
         {"meta content before http-equiv", "<meta content=\"5; url=next.html\" http-equiv=\"refresh\">", {}},
         {"meta unquoted", "<meta http-equiv=refresh content=0;url=n.html>", {{8, D + "n.html"}}},
         {"javascript href is script", "<a href=\"javascript:window.open('pop.html')\">", {{1, D + "pop.html"}}},
         {"javascript href without scripts", "<a href=\"javascript:window.open('pop.html')\">", {}},
-        {"event attribute", "<a onclick=\"window.open('w.html','x')\" href=a.html>",
+        {"event attribute",
+         "<a onclick=\"window.open('w.html','x')\" href=a.html>",
          {{1, D + "w.html"}, {1, D + "a.html"}}},
-        {"script element", "<script>window.open('popup.html','name');</script><a href=a.html>",
+        {"script element",
+         "<script>window.open('popup.html','name');</script><a href=a.html>",
          {{1, D + "popup.html"}, {1, D + "a.html"}}},
         {"script element short text is skipped", "<script>x('a.htm')</script>", {}},
         {"tags inside a script are not seen", "<script>document.write(\"<a href=a.html>\");</script>", {}},
-        {"base href", "<base href=\"http://other.test/sub/\"><a href=a.html>",
+        {"base href",
+         "<base href=\"http://other.test/sub/\"><a href=a.html>",
          {{9, "http://other.test/sub/"}, {1, "http://other.test/sub/a.html"}}},
-        {"base href to another folder", "<base href=\"/x/y/\"><img src=a.gif>",
+        {"base href to another folder",
+         "<base href=\"/x/y/\"><img src=a.gif>",
          {{9, "http://www.example.test/x/y/"}, {2, "http://www.example.test/x/y/a.gif"}}},
         {"applet without codebase",
          "<applet code=Main width=10></applet><a href=a.html>",
@@ -79,40 +87,55 @@ TEST(HtmlScanner, ReportsTheLinksOfEachConstruct)
         {"applet with codebase and archive",
          "<applet code=app.Main.class codebase=classes archive=lib.jar>",
          {{10, D + "classes/"}, {6, D + "classes/app.Main.class"}, {19, D + "classes/lib.jar"}}},
-        {"app tag codebase adds classes/", "<app class=Main codebase=cb code=X>",
+        {"app tag codebase adds classes/",
+         "<app class=Main codebase=cb code=X>",
          {{13, D + "cb/"}, {6, D + "cb/classes/X.class"}}},
         {"app is not applet", "<applet code=A>", {{10, D}, {6, D + "A.class"}}},
-        {"object attributes", "<object data=movie.swf classid=clsid:1 codebase=\"http://cab.test/x.cab\">",
+        {"object attributes",
+         "<object data=movie.swf classid=clsid:1 codebase=\"http://cab.test/x.cab\">",
          {{18, D + "movie.swf"}}},
         {"object: a classid that is no address still holds the tag's place",
-         "<object classid=clsid:1 codebase=\"http://cab.test/x.cab\">", {}},
-        {"object data then codebase", "<object data=a.swf><object codebase=http://cab.test/x.cab>",
+         "<object classid=clsid:1 codebase=\"http://cab.test/x.cab\">",
+         {}},
+        {"object data then codebase",
+         "<object data=a.swf><object codebase=http://cab.test/x.cab>",
          {{18, D + "a.swf"}, {18, "http://cab.test/x.cab"}}},
         {"resource in and out of an applet",
          "<resource src=r.dat><applet code=A codebase=c/><resource src=s.dat></applet>",
          {{20, D + "r.dat"}, {10, D + "c/"}, {6, D + "c/A.class"}, {22, D + "s.dat"}}},
         {"javaclass src", "<javaclass src=Util>", {{6, D + "Util.class"}}},
-        {"params", "<applet code=A codebase=.><param name=movie value=intro.swf>"
-                   "<param name=url value=/cgi/x><param name=bgcolor value=red>"
-                   "<param name=r value=resdata isresource><param name=q value=qdata isresource incodebase></applet>",
-         {{10, D}, {6, D + "A.class"}, {15, D + "intro.swf"}, {2, "http://www.example.test/cgi/x"},
-          {20, D + "resdata"}, {21, D + "qdata"}}},
+        {"params",
+         "<applet code=A codebase=.><param name=movie value=intro.swf>"
+         "<param name=url value=/cgi/x><param name=bgcolor value=red>"
+         "<param name=r value=resdata isresource><param name=q value=qdata isresource incodebase></applet>",
+         {{10, D},
+          {6, D + "A.class"},
+          {15, D + "intro.swf"},
+          {2, "http://www.example.test/cgi/x"},
+          {20, D + "resdata"},
+          {21, D + "qdata"}}},
         {"param outside an applet or object", "<param name=url value=/cgi/x>", {}},
-        {"simple form", "<form action=\"/s.cgi\"><input type=hidden name=q value=1><input type=submit></form>",
+        {"simple form",
+         "<form action=\"/s.cgi\"><input type=hidden name=q value=1><input type=submit></form>",
          {{5, "http://www.example.test/s.cgi?q=1"}}},
-        {"form with a text input", "<form action=\"/s.cgi\"><input type=hidden name=q value=1><input type=text name=t>"
-                                   "</form>",
+        {"form with a text input",
+         "<form action=\"/s.cgi\"><input type=hidden name=q value=1><input type=text name=t>"
+         "</form>",
          {{17, "http://www.example.test/s.cgi"}}},
         {"form with an option", "<form action=s.cgi><select><option>a</select></form>", {{17, D + "s.cgi"}}},
-        {"form query pairs", "<form action=s.cgi><input type=hidden name=\" a \" value=\"x&amp;y\">"
-                             "<input type=HIDDEN name=b value=2></form>",
+        {"form query pairs",
+         "<form action=s.cgi><input type=hidden name=\" a \" value=\"x&amp;y\">"
+         "<input type=HIDDEN name=b value=2></form>",
          {{5, D + "s.cgi?a =x&y&b=2"}}},
         {"form without its close", "<form action=s.cgi><input type=hidden name=q value=1>", {}},
-        {"server-side map", "<a href=\"/cgi/map\"><img src=m.gif ismap></a>",
+        {"server-side map",
+         "<a href=\"/cgi/map\"><img src=m.gif ismap></a>",
          {{1, "http://www.example.test/cgi/map"}, {2, D + "m.gif"}, {11, "http://www.example.test/cgi/map"}}},
-        {"map with usemap", "<a href=\"/cgi/map\"><img src=m.gif ismap usemap=#m></a>",
+        {"map with usemap",
+         "<a href=\"/cgi/map\"><img src=m.gif ismap usemap=#m></a>",
          {{1, "http://www.example.test/cgi/map"}, {2, D + "m.gif"}}},
-        {"map address used once", "<a href=/m><img src=a.gif ismap><img src=b.gif ismap>",
+        {"map address used once",
+         "<a href=/m><img src=a.gif ismap><img src=b.gif ismap>",
          {{1, "http://www.example.test/m"}, {2, D + "a.gif"}, {11, "http://www.example.test/m"}, {2, D + "b.gif"}}},
         {"unclosed quote ends at </", "<a title=\"x <a href=a.html></a><a href=b.html>", {{1, D + "b.html"}}},
         {"less-than then blank opens no tag", "a < b <a href=a.html>", {{1, D + "a.html"}}},
@@ -142,8 +165,8 @@ TEST(HtmlScanner, ScriptsOffSilencesEventsAndScriptText)
 
 TEST(HtmlScanner, ScriptLinksCarryTheScriptFlag)
 {
-    auto r = scantest::RunScan("<script>window.open('w.html','n');</script><a href=a.html>",
-                               scantest::Base(kBase), false, false, nullptr);
+    auto r = scantest::RunScan("<script>window.open('w.html','n');</script><a href=a.html>", scantest::Base(kBase),
+                               false, false, nullptr);
     ASSERT_EQ(r.fromScript.size(), 2u);
     EXPECT_TRUE(r.fromScript[0]);
     EXPECT_FALSE(r.fromScript[1]);

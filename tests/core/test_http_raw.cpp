@@ -18,13 +18,15 @@
 
 using namespace quarntest;
 
-namespace {
+namespace
+{
 
 const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 // Sun, 06 Nov 1994 08:49:37 GMT
 const CTime kNov1994(784111777);
 
-class HttpRaw : public ::testing::Test {
+class HttpRaw : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -53,10 +55,7 @@ protected:
         return d;
     }
 
-    DoneRecord RunReply(const std::string& reply, Request r = Request())
-    {
-        return Run({{reply, 0}}, r);
-    }
+    DoneRecord RunReply(const std::string& reply, Request r = Request()) { return Run({{reply, 0}}, r); }
 
     // The reply in pieces of one byte, a few milliseconds apart.
     DoneRecord RunTrickled(const std::string& reply, Request r = Request())
@@ -125,8 +124,8 @@ TEST_F(HttpRaw, RequestBytesFollowTheLayout)
         server.Stop();
         ASSERT_EQ(server.Requests().size(), 1u) << c.name;
         std::string method = c.req.post ? "POST " : "GET ";
-        EXPECT_EQ(server.Requests()[0], method + c.target + " HTTP/1.0\r\nConnection: Keep-Alive\r\n" + Host(server) +
-                                            c.expectAfterHost)
+        EXPECT_EQ(server.Requests()[0],
+                  method + c.target + " HTTP/1.0\r\nConnection: Keep-Alive\r\n" + Host(server) + c.expectAfterHost)
             << c.name;
         EXPECT_EQ(d.status, 200) << c.name;
         EXPECT_EQ(d.body, "ok") << c.name;
@@ -202,8 +201,8 @@ std::vector<HeaderCase> HeaderCases()
     std::string exact = pad8k + std::string(8192 - pad8k.size() - 4, 'x') + "\r\n\r\n";
     std::string over = pad8k + std::string(8193 - pad8k.size() - 4, 'x') + "\r\n\r\n";
     return {
-        {"crlf", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nbody", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n",
-         "body", 200, false},
+        {"crlf", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nbody",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", "body", 200, false},
         {"lf first", "HTTP/1.0 200 OK\nX: 1\n\nbody\r\n\r\nmore", "HTTP/1.0 200 OK\nX: 1\n\n", "body\r\n\r\nmore", 200,
          false},
         {"cr cr lf", "HTTP/1.0 200 OK\r\r\nX: 1\r\r\nbody", "HTTP/1.0 200 OK\r\r", "\nX: 1\r\r\nbody", 200, false},
@@ -250,8 +249,8 @@ TEST_F(HttpRaw, HeaderEndsInTheSamePlaceHoweverTheReadsSplitIt)
     for (const HeaderCase& c : HeaderCases()) {
         if (c.reply.size() < 8000)
             continue;
-        DoneRecord d2 = Run({{c.reply.substr(0, 5000), 0}, {c.reply.substr(5000, 3000), 60}, {c.reply.substr(8000), 60}},
-                            Request());
+        DoneRecord d2 = Run(
+            {{c.reply.substr(0, 5000), 0}, {c.reply.substr(5000, 3000), 60}, {c.reply.substr(8000), 60}}, Request());
         EXPECT_EQ(d2.header, c.header) << c.name;
         EXPECT_EQ(d2.body, c.body) << c.name;
         EXPECT_EQ(d2.status, 200) << c.name;
@@ -391,9 +390,9 @@ TEST_F(HttpRaw, MemoryRunningOutWhileReceivingIsNoCompleteBody)
     // Past the 32 MiB reserved for its length the body grows by half again, a block too large for
     // the address space left once it has been capped below it.
     RawServer server;
-    ASSERT_TRUE(server.Start({{"HTTP/1.0 200 OK\r\nContent-Length: 60000000\r\n\r\n", 800},
-                              {std::string(60000000, 'm'), 0}},
-                             RawServer::End::Hold));
+    ASSERT_TRUE(
+        server.Start({{"HTTP/1.0 200 OK\r\nContent-Length: 60000000\r\n\r\n", 800}, {std::string(60000000, 'm'), 0}},
+                     RawServer::End::Hold));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     bool capped = false;
@@ -454,8 +453,8 @@ TEST_F(HttpRaw, RedirectsAndLengthsSetTheirCodes)
         RawServer server;
         // Held open: a redirect or a refused length must end the read by itself. The short
         // body is ended by the server's close.
-        ASSERT_TRUE(server.Start({{c.reply, 0}}, c.status == RS_RECEIVE_FAILED ? RawServer::End::Close
-                                                                                : RawServer::End::Hold));
+        ASSERT_TRUE(
+            server.Start({{c.reply, 0}}, c.status == RS_RECEIVE_FAILED ? RawServer::End::Close : RawServer::End::Hold));
         Request r;
         r.url = server.Url("/a/page.html");
         DoneRecord d = Fetch(r, rec, 5000);
@@ -476,8 +475,7 @@ TEST_F(HttpRaw, AnErrorPageIsReadToItsEndAndAnyOtherErrorStopsAtOnce)
 {
     std::vector<RawStep> html = {{"HTTP/1.0 404 Not Found\r\nContent-Type: text/html\r\n\r\n<html>", 0},
                                  {"gone</html>", 150}};
-    std::vector<RawStep> gif = {{"HTTP/1.0 404 Not Found\r\nContent-Type: image/gif\r\n\r\nGIF89a", 0},
-                                {"REST", 150}};
+    std::vector<RawStep> gif = {{"HTTP/1.0 404 Not Found\r\nContent-Type: image/gif\r\n\r\nGIF89a", 0}, {"REST", 150}};
     DoneRecord d = Run(html, Request());
     EXPECT_EQ(d.status, 404);
     EXPECT_EQ(d.body, "<html>gone</html>");
@@ -499,14 +497,16 @@ TEST_F(HttpRaw, TheRequestsLimitsSetTheirCodes)
     std::vector<Case> cases;
     Request r;
     r.maxSize = 100;
-    cases.push_back({"length above the maximum", "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r,
-                     RS_ABOVE_MAX_SIZE});
-    cases.push_back({"bytes above the maximum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(300, 'x'), r, RS_ABOVE_MAX_SIZE});
+    cases.push_back({"length above the maximum",
+                     "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r, RS_ABOVE_MAX_SIZE});
+    cases.push_back(
+        {"bytes above the maximum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(300, 'x'), r, RS_ABOVE_MAX_SIZE});
     r = Request();
     r.minSize = 500;
-    cases.push_back({"length below the minimum", "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r,
-                     RS_BELOW_MIN_SIZE});
-    cases.push_back({"bytes below the minimum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(200, 'x'), r, RS_BELOW_MIN_SIZE});
+    cases.push_back({"length below the minimum",
+                     "HTTP/1.0 200 OK\r\nContent-Length: 200\r\n\r\n" + std::string(200, 'x'), r, RS_BELOW_MIN_SIZE});
+    cases.push_back(
+        {"bytes below the minimum", "HTTP/1.0 200 OK\r\n\r\n" + std::string(200, 'x'), r, RS_BELOW_MIN_SIZE});
     r = Request();
     r.htmlOnly = true;
     cases.push_back({"not a page", "HTTP/1.0 200 OK\r\n" + gif + "\r\nGIF89a", r, RS_NOT_HTML});

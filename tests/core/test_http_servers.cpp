@@ -18,7 +18,8 @@
 
 using namespace quarntest;
 
-namespace {
+namespace
+{
 
 std::string Bytes(size_t n, unsigned seed)
 {
@@ -32,7 +33,8 @@ std::string Bytes(size_t n, unsigned seed)
 }
 
 // One nginx for the whole suite, serving a folder made here.
-class HttpServers : public ::testing::Test {
+class HttpServers : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -83,7 +85,8 @@ protected:
 
     static CTime MTime(const std::string& path)
     {
-        struct stat st {};
+        struct stat st {
+        };
         stat(path.c_str(), &st);
         return CTime(static_cast<std::int64_t>(st.st_mtime));
     }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/regutil.h"
 #include "core/net/connmgr.h"
 #include "core/net/proxydetect.h"
-#include "core/base/regutil.h"
 #include "tests/platform/privateconfig.h"
 
 namespace

@@ -12,7 +12,8 @@
 using scantest::Found;
 using scantest::RunScan;
 
-namespace {
+namespace
+{
 
 const CUrl kBase = scantest::Base("http://www.example.test/dir/page.html");
 const std::string D = "http://www.example.test/dir/";
@@ -49,11 +50,13 @@ TEST(Rewrite, ValuesAndMarkers)
          "<a href=\"local/dir/a.html#top\" kvdabs=\"" + D + "a.html#top\">x</a>"},
         {"absolute link gets no marker", "<a href=\"http://elsewhere.test/x.html\">",
          "<a href=\"http://elsewhere.test/x.html\">"},
-        {"unquoted value gets double quotes", "<a href=a.html>", "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\">"},
+        {"unquoted value gets double quotes", "<a href=a.html>",
+         "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\">"},
         {"single quotes become double", "<a href='a.html' id=x>",
          "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" id=x>"},
         {"marker before a pending link of the same tag", "<img src=a.gif lowsrc=b.gif>",
-         "<img src=\"local/dir/a.gif\" kvdabs=\"" + D + "a.gif\" lowsrc=\"local/dir/b.gif\" kvdabs=\"" + D + "b.gif\">"},
+         "<img src=\"local/dir/a.gif\" kvdabs=\"" + D + "a.gif\" lowsrc=\"local/dir/b.gif\" kvdabs=\"" + D +
+             "b.gif\">"},
         {"script link keeps its single quotes and gets a script marker",
          "<script>window.open('pop.html','w');</script>",
          "<script>window.open('local/dir/pop.html'/*wqa=" + D + "pop.html*/,'w');</script>"},
@@ -64,19 +67,17 @@ TEST(Rewrite, ValuesAndMarkers)
          "<style>p{background:url(bg.gif)}</style>"},
         {"refresh address inside its content value", "<meta http-equiv=refresh content=\"0; url=n.html\">",
          "<meta http-equiv=refresh content=\"0; url=local/dir/n.html\" kvdabs=\"" + D + "n.html\">"},
-        {"refresh address in single quotes inside content",
-         "<meta http-equiv=refresh content=\"0; url='n.html'\">",
+        {"refresh address in single quotes inside content", "<meta http-equiv=refresh content=\"0; url='n.html'\">",
          "<meta http-equiv=refresh content=\"0; url='local/dir/n.html'\" kvdabs=\"" + D + "n.html\">"},
         {"applet gets its code base", "<applet code=Main></applet>",
          "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" code=\"Main.class\" kvdabs=\"" + D +
              "Main.class\"></applet>"},
-        {"a value whose quote never closes is reported but left alone",
-         "<a href=\"a.html><img src=b.gif><p>text</p>", "<a href=\"a.html><img src=b.gif><p>text</p>"},
+        {"a value whose quote never closes is reported but left alone", "<a href=\"a.html><img src=b.gif><p>text</p>",
+         "<a href=\"a.html><img src=b.gif><p>text</p>"},
         {"so is a refresh content that never closes", "<meta http-equiv=refresh content=\"0;url=a.html>",
          "<meta http-equiv=refresh content=\"0;url=a.html>"},
-        {"a value that swallowed another attribute drops that link",
-         "<img src=a.gif\"lowsrc=b.gif>", "<img src=\"local/dir/a.gif%22lowsrc=b.gif\" kvdabs=\"" + D +
-                                              "a.gif%22lowsrc=b.gif\">"},
+        {"a value that swallowed another attribute drops that link", "<img src=a.gif\"lowsrc=b.gif>",
+         "<img src=\"local/dir/a.gif%22lowsrc=b.gif\" kvdabs=\"" + D + "a.gif%22lowsrc=b.gif\">"},
     };
     for (const RewriteCase& c : cases)
         EXPECT_EQ(Rewrite(c.page), c.rewritten) << c.name;
@@ -105,10 +106,11 @@ TEST(Rewrite, EmptyOrRefusedAnswersLeaveThePage)
 {
     std::string page = "<a href=a.html kvdabs=\"http://x.test/\"><img src='b.gif'>";
     EXPECT_EQ(Rewrite(page, Always("")), page);
-    EXPECT_EQ(Rewrite(page, [](const CLinkInfo&, std::string& r) {
-                  r = "x.html";
-                  return false;
-              }),
+    EXPECT_EQ(Rewrite(page,
+                      [](const CLinkInfo&, std::string& r) {
+                          r = "x.html";
+                          return false;
+                      }),
               page);
 }
 
@@ -119,7 +121,8 @@ TEST(Rewrite, JavascriptReplacementTakesTheFragmentInsideItsString)
               "<a href=\"javascript:if(confirm('gone'))window.location='http://h.test/a.html#s'\" kvdabs=\"" + D +
                   "a.html#s\">");
     // A replacement that has a fragment of its own keeps it alone.
-    EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always("b.html#t")), "<a href=\"b.html#t\" kvdabs=\"" + D + "a.html#s\">");
+    EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always("b.html#t")),
+              "<a href=\"b.html#t\" kvdabs=\"" + D + "a.html#s\">");
 }
 
 TEST(Rewrite, QuoteInsideAnAddressIsWrittenEncoded)
@@ -218,8 +221,8 @@ TEST(Rewrite, ServerSideMapAfterAScriptTagCutShort)
                          rep = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
                          return true;
                      });
-    std::vector<Found> expected = {{27, D + "a.js"}, {1, "http://www.example.test/m"}, {2, D + "b.gif"},
-                                   {11, "http://www.example.test/m"}};
+    std::vector<Found> expected = {
+        {27, D + "a.js"}, {1, "http://www.example.test/m"}, {2, D + "b.gif"}, {11, "http://www.example.test/m"}};
     EXPECT_EQ(r.links, expected);
     EXPECT_EQ(r.page, "<script src=\"a.js</script><a href=/m><MAP NAME=KVDMAP0><AREA></MAP>"
                       "<img USEMAP=#KVDMAP0 src=b.gif ismap>");
@@ -228,10 +231,11 @@ TEST(Rewrite, ServerSideMapAfterAScriptTagCutShort)
 // The client-side map goes before the image tag's own '<', not before one inside a value of it.
 TEST(Rewrite, ClientMapGoesBeforeTheTagNotIntoItsValues)
 {
-    std::string out = Rewrite("<a href=/m><img alt=\"a<b c\" src=b.gif ismap>", [](const CLinkInfo& link, std::string& r) {
-        r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
-        return true;
-    });
+    std::string out =
+        Rewrite("<a href=/m><img alt=\"a<b c\" src=b.gif ismap>", [](const CLinkInfo& link, std::string& r) {
+            r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
+            return true;
+        });
     EXPECT_EQ(out, "<a href=/m><MAP NAME=KVDMAP0><AREA></MAP><img USEMAP=#KVDMAP0 alt=\"a<b c\" src=b.gif ismap>");
 }
 
@@ -267,8 +271,8 @@ TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
 // few 'k' ones once took a search to the next 'k' at every 'K'.
 TEST(Rewrite, MapNumbersAreFoundInOnePassOverAnyPage)
 {
-    std::string page = "<a href=/m><img src=b.gif ismap>" + std::string(4000000, 'K') + "kvdmap7 Kvdmap2" +
-                       std::string(1000, 'k');
+    std::string page =
+        "<a href=/m><img src=b.gif ismap>" + std::string(4000000, 'K') + "kvdmap7 Kvdmap2" + std::string(1000, 'k');
     auto start = std::chrono::steady_clock::now();
     std::string out = Rewrite(page, [](const CLinkInfo& link, std::string& r) {
         r = link.kind == LINK_SERVER_MAP ? "<AREA>" : "";
@@ -349,9 +353,15 @@ TEST(Rewrite, RewrittenPagesReadBackTheSame)
          "<a href=\"local/dir/a%3Cb.html\" kvdabs=\"" + D + "a%3Cb.html\">"},
         {"duplicate markers go with the first", "<a href=\"x\" kvdabs=\"" + D + "a.html\" kvdabs=\"http://z.test/\">",
          "<a href=\"local/dir/x\" kvdabs=\"" + D + "x\">"},
-        {"a value right after its name gets an =", "<applet code=A><param value\xFF" "a.gif></applet>",
+        {"a value right after its name gets an =",
+         "<applet code=A><param value\xFF"
+         "a.gif></applet>",
          "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" code=\"A.class\" kvdabs=\"" + D +
-             "A.class\"><param value=\"local/dir/\xFF" "a.gif\" kvdabs=\"" + D + "\xFF" "a.gif\"></applet>"},
+             "A.class\"><param value=\"local/dir/\xFF"
+             "a.gif\" kvdabs=\"" +
+             D +
+             "\xFF"
+             "a.gif\"></applet>"},
         {"an unclosed marker is not one", "<a href=a.html kvdabs=\"</a>",
          "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" kvdabs=\"</a>"},
         {"a single-quoted value holds no link of its own", "<img src='a.gif lowsrc=b.gif'>",

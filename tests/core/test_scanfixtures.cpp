@@ -12,7 +12,8 @@
 using scantest::Found;
 using scantest::RunScan;
 
-namespace {
+namespace
+{
 
 const char* const kPages[] = {"site", "applets", "scripts", "frames", "messy"};
 

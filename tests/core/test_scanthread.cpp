@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char* const kPages[] = {"site", "applets", "scripts", "frames", "messy"};
 
@@ -80,7 +81,8 @@ TEST(ScanThread, ManyScansReportToOneTargetAndEndOnce)
     // Every fixture three times over, all at once: rewriting with store, plain reports without.
     std::vector<std::string> pages;
     for (const char* name : kPages)
-        pages.push_back(quarntest::ReadFile(quarntest::FixturePath(std::string("core/fixtures/pages/") + name + ".html")));
+        pages.push_back(
+            quarntest::ReadFile(quarntest::FixturePath(std::string("core/fixtures/pages/") + name + ".html")));
     const int rounds = 3;
     int started = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -88,10 +90,10 @@ TEST(ScanThread, ManyScansReportToOneTargetAndEndOnce)
             LONG index = static_cast<LONG>(round * 100 + i);
             CBuf page(pages[i].data(), static_cast<int>(pages[i].size()));
             bool store = round != 1;
-            ASSERT_TRUE(StartHtmlScanThread(page, CNotifyTarget(WM_SCAN_LINK, target),
-                                            scantest::Base(("http://www.example.test/dir/" + std::string(kPages[i]) +
-                                                            ".html").c_str()),
-                                            index, true, false, store, true));
+            ASSERT_TRUE(StartHtmlScanThread(
+                page, CNotifyTarget(WM_SCAN_LINK, target),
+                scantest::Base(("http://www.example.test/dir/" + std::string(kPages[i]) + ".html").c_str()), index,
+                true, false, store, true));
             EXPECT_TRUE(page.IsEmpty()); // the scanner took the page over
             ++started;
         }
@@ -109,8 +111,9 @@ TEST(ScanThread, ManyScansReportToOneTargetAndEndOnce)
             std::string name = kPages[i];
             EXPECT_EQ(r.done, 1) << name << " round " << round;
             EXPECT_TRUE(r.onOwnThread) << name;
-            auto inPlace = scantest::RunScan(pages[i], scantest::Base(("http://www.example.test/dir/" + name + ".html").c_str()),
-                                             true, false, scantest::SiteAnswer);
+            auto inPlace =
+                scantest::RunScan(pages[i], scantest::Base(("http://www.example.test/dir/" + name + ".html").c_str()),
+                                  true, false, scantest::SiteAnswer);
             EXPECT_EQ(r.links, inPlace.links) << name << " round " << round;
             if (round == 1) {
                 // Without store the page is only explored: rewriting and re-linking are off (the
@@ -119,8 +122,8 @@ TEST(ScanThread, ManyScansReportToOneTargetAndEndOnce)
                     EXPECT_EQ(r.page, pages[i]) << name;
                 }
             } else {
-                EXPECT_EQ(r.page, quarntest::ReadFile(quarntest::FixturePath("core/fixtures/pages/" + name +
-                                                                             ".rewritten.html")))
+                EXPECT_EQ(r.page, quarntest::ReadFile(
+                                      quarntest::FixturePath("core/fixtures/pages/" + name + ".rewritten.html")))
                     << name;
             }
         }
@@ -133,8 +136,8 @@ TEST(ScanThread, ScanToAGoneTargetStillEnds)
     HWND target = CreateMessageTarget([](UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
     ASSERT_TRUE(DestroyMessageTarget(target));
     CBuf page("<a href=a.html><img src=b.gif>");
-    ASSERT_TRUE(StartHtmlScanThread(page, CNotifyTarget(WM_SCAN_LINK, target), scantest::Base("http://h.test/"), 1, true,
-                                    false, true, true));
+    ASSERT_TRUE(StartHtmlScanThread(page, CNotifyTarget(WM_SCAN_LINK, target), scantest::Base("http://h.test/"), 1,
+                                    true, false, true, true));
     // Sends to a handle that names no target return 0 at once; the worker ends and frees its scanner.
     EXPECT_TRUE(WaitForWorkerThreads(10000));
 }

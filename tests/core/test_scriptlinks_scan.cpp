@@ -82,8 +82,7 @@ TEST(ScriptLinksInPages, EventAttributesAndJavascriptValues)
 {
     EXPECT_EQ(Links("<a onclick=\"popup('p.html')\" onmouseover=\"img.src='i/o.gif';\">x</a>"),
               (std::vector<Found>{{1, D + "p.html"}, {2, D + "i/o.gif"}}));
-    EXPECT_EQ(Links("<a href=\"javascript:window.open('w.html','n')\">x</a>"),
-              (std::vector<Found>{{1, D + "w.html"}}));
+    EXPECT_EQ(Links("<a href=\"javascript:window.open('w.html','n')\">x</a>"), (std::vector<Found>{{1, D + "w.html"}}));
     // A script element of 7 bytes or fewer is not looked at.
     EXPECT_EQ(Links("<script>'a/b'</script>"), (std::vector<Found>{}));
 }

@@ -12,11 +12,18 @@
 #include "core/base/textutil.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
-std::string Str(const CBuf& b) { return std::string(b.GetData() ? b.GetData() : "", b.GetLength()); }
+std::string Str(const CBuf& b)
+{
+    return std::string(b.GetData() ? b.GetData() : "", b.GetLength());
+}
 
-CBuf Bytes(const std::string& s) { return CBuf(s.data(), static_cast<int>(s.size())); }
+CBuf Bytes(const std::string& s)
+{
+    return CBuf(s.data(), static_cast<int>(s.size()));
+}
 
 } // namespace
 
@@ -38,9 +45,8 @@ TEST(NumberText, DecimalDigitFromTheRight)
         int k;
         int digit;
     } cases[] = {
-        {1234, 0, 4}, {1234, 3, 1}, {1234, 4, -1}, {-45, 0, 5}, {-45, 1, 4},
-        {-45, 2, -3}, // the minus sign
-        {-45, 3, -1}, {0, 0, 0}, {0, 1, -1}, {7, -1, -1},
+        {1234, 0, 4}, {1234, 3, 1}, {1234, 4, -1}, {-45, 0, 5}, {-45, 1, 4}, {-45, 2, -3}, // the minus sign
+        {-45, 3, -1}, {0, 0, 0},    {0, 1, -1},    {7, -1, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetDecimalDigit(c.number, c.k), c.digit) << c.number << " k=" << c.k;
@@ -51,9 +57,8 @@ TEST(NumberText, OrdinalSuffixes)
     struct Case {
         int32_t n;
         const char* suffix;
-    } cases[] = {{1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},   {11, "th"},  {12, "th"},
-                 {13, "th"}, {21, "st"}, {22, "nd"}, {101, "st"}, {111, "th"}, {0, "th"},
-                 {112, "th"}, {1003, "rd"}, {-1, "st"}, {-11, "th"}};
+    } cases[] = {{1, "st"},  {2, "nd"},   {3, "rd"},   {4, "th"}, {11, "th"},  {12, "th"},   {13, "th"}, {21, "st"},
+                 {22, "nd"}, {101, "st"}, {111, "th"}, {0, "th"}, {112, "th"}, {1003, "rd"}, {-1, "st"}, {-11, "th"}};
     for (const Case& c : cases)
         EXPECT_STREQ(OrdinalSuffix(c.n), c.suffix) << c.n;
 }
@@ -156,17 +161,12 @@ TEST(IsText, BadByteAllowance)
         bool allowHigh;
         bool text;
     } cases[] = {
-        {two, false, true},
-        {three, false, false},
-        {nul, true, false},
-        {std::string("\0", 1), true, false},
-        {high, false, false},
-        {high, true, true},
-        {del, true, false}, // DEL is bad even when high bytes are allowed
-        {"", false, true},
-        {"\x02", false, true},  // a short buffer may hold one bad byte
-        {"a\x02\x03", false, false},
-        {"line one\r\n\tline two\f\v", false, true},
+        {two, false, true},          {three, false, false},
+        {nul, true, false},          {std::string("\0", 1), true, false},
+        {high, false, false},        {high, true, true},
+        {del, true, false},                                 // DEL is bad even when high bytes are allowed
+        {"", false, true},           {"\x02", false, true}, // a short buffer may hold one bad byte
+        {"a\x02\x03", false, false}, {"line one\r\n\tline two\f\v", false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Bytes(c.bytes).IsText(c.allowHigh), c.text) << c.bytes.size() << " bytes";
@@ -183,7 +183,7 @@ TEST(FindWord, WholeWordsOnly)
         int result;
     } cases[] = {
         {"xpath paths path=/", "path", 0, -1, false, 12},
-        {"the path", "path", 0, -1, false, 4},  // at the very end
+        {"the path", "path", 0, -1, false, 4}, // at the very end
         {"path", "path", 0, -1, false, 0},
         {"xpath", "path", 0, -1, false, -1},
         {"paths", "path", 0, -1, false, -1},
@@ -198,7 +198,7 @@ TEST(FindWord, WholeWordsOnly)
         {"Set-Cookie:x", "set-cookie:", 0, -1, true, 0},
         {"XSet-Cookie:x", "set-cookie:", 0, -1, true, -1},
         {"-Set-Cookie:x", "set-cookie:", 0, -1, true, 1}, // a dash before is no word byte
-        {"a=b;c=d", "=", 0, -1, false, 1},         // a keyword of punctuation needs no boundary
+        {"a=b;c=d", "=", 0, -1, false, 1},                // a keyword of punctuation needs no boundary
     };
     for (const Case& c : cases) {
         CBuf b(c.content);
@@ -218,7 +218,7 @@ TEST(ValueAfter, HeaderLines)
     } cases[] = {
         {"content-type:", true, "text/html; charset=x"},
         {"location:", true, "http://h/a b"},
-        {"set-cookie:", true, ""},                  // not the next line
+        {"set-cookie:", true, ""}, // not the next line
         {"set-cookie:", false, "Location: http://h/a b"},
         {"x-empty:", true, ""},
         {"last-modified:", true, "Sun, 06 Nov 1994 08:49:37 GMT"},
@@ -245,7 +245,7 @@ TEST(ValueAfter, CookieAttributesAndCase)
 {
     CBuf cookie("id=42; Path=/shop; domain=.example.com; expires=Sun, 06-Nov-94 08:49:37 GMT");
     EXPECT_EQ(Str(cookie.GetValueAfter("path=", 0, -1, true, false)), "/shop; domain=.example.com; expires=Sun, "
-                                                                        "06-Nov-94 08:49:37 GMT");
+                                                                      "06-Nov-94 08:49:37 GMT");
     EXPECT_EQ(Str(cookie.GetValueAfterEx("path=", 0, -1, true, false, true)), "");
     EXPECT_EQ(Str(cookie.GetValueAfterEx("Path=", 0, -1, true, false, true)).substr(0, 6), "/shop;");
     EXPECT_EQ(Str(cookie.GetValueAfter("id=", 0, -1, true, false)).substr(0, 3), "42;");
@@ -351,9 +351,9 @@ TEST(MakeGmtTime, FieldsAndRange)
         {1994, 13, 6, 0, 0, 0, 0},
         {1994, 11, 0, 0, 0, 0, 0},
         {1994, 11, 32, 0, 0, 0, 0},
-        {2038, 12, 31, 24, 0, 0, 0},            // carried past the last year
-        {1994, 11, 6, 444444444, 0, 0, 0},      // a header's hour that carries centuries away
-        {1970, 1, 1, 0, 0, -1, 0},              // carried before the first instant
+        {2038, 12, 31, 24, 0, 0, 0},       // carried past the last year
+        {1994, 11, 6, 444444444, 0, 0, 0}, // a header's hour that carries centuries away
+        {1970, 1, 1, 0, 0, -1, 0},         // carried before the first instant
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeGmtTime(c.y, c.mo, c.d, c.h, c.mi, c.s).GetTime(), c.t) << c.y << "-" << c.mo << "-" << c.d;
@@ -367,10 +367,12 @@ TEST(SecondsToTimeSpan, NeverNegative)
     EXPECT_EQ(SecondsToTimeSpan(int64_t(1) << 40).GetTotalSeconds(), int64_t(1) << 40);
 }
 
-namespace {
+namespace
+{
 
 // Runs each date test in one time zone, restoring the process's zone afterwards.
-class DatesInZone : public ::testing::TestWithParam<int> {
+class DatesInZone : public ::testing::TestWithParam<int>
+{
 protected:
     static constexpr const char* kZones[3] = {"UTC", "America/New_York", "Asia/Kolkata"};
     void SetUp() override { m_zone.Use(kZones[GetParam()]); }
@@ -405,14 +407,14 @@ TEST_P(DatesInZone, HttpDatesAreGmtEverywhere)
         {"  sun, 6 NOV 1994 08:49:37  ", &CBuf::ParseRfcDate, 784111777},
         {"Sun Nov  6 08:49:37 1994", &CBuf::ParseAscTime, 784111777},
         {"Sun Nov 6 08:49:37 1994", &CBuf::ParseAscTime, 784111777},
-        {"Thursday, 01-Jan-70 00:00:01 GMT", &CBuf::ParseRfcDate, 1},       // 70 is 1970
+        {"Thursday, 01-Jan-70 00:00:01 GMT", &CBuf::ParseRfcDate, 1}, // 70 is 1970
         {"Tue, 19 Jan 2038 03:14:07 GMT", &CBuf::ParseRfcDate, 2147483647},
         {"Fri, 31 Dec 2038 23:59:59 GMT", &CBuf::ParseRfcDate, 2177452799},
         {"Sun, 06 Nov 1994 08:49:37 GMT", &CBuf::ParseDate, 784111777},
         {"Sunday, 06-Nov-94 08:49:37 GMT", &CBuf::ParseDate, 784111777},
         {"Sun Nov  6 08:49:37 1994", &CBuf::ParseDate, 784111777},
         // The asctime form clamps rather than refuses.
-        {"Sun Nov  6 08:49:37 1969", &CBuf::ParseAscTime, 58265377},  // to 1971
+        {"Sun Nov  6 08:49:37 1969", &CBuf::ParseAscTime, 58265377},   // to 1971
         {"Sun Nov  6 08:49:37 2040", &CBuf::ParseAscTime, 2077951777}, // to 2035
         {"Sun Nov  6 08:49:37 70", &CBuf::ParseAscTime, 58265377},     // 1970, then 1971
         {"Sun Nov  6 08:49:37 -5", &CBuf::ParseAscTime, 815647777},    // below 100 and not 70-99: 20xx
@@ -436,8 +438,8 @@ TEST_P(DatesInZone, NumericDatesAreLocal)
         {"12/31/1999 12:15:00 pm", 946642500, 946660500, 946622700}, // noon stays
         {"12/31/1999", 946598400, 946616400, 946578600},
         {"7/4/2000 12:30:00 am", 962670600, 962685000, 962650800}, // daylight saving in New York
-        {"2/30/2001", 983491200, 983509200, 983471400},         // carried into March
-        {"3/0/2001", 983318400, 983336400, 983298600},          // day 0 is the last of February
+        {"2/30/2001", 983491200, 983509200, 983471400},            // carried into March
+        {"3/0/2001", 983318400, 983336400, 983298600},             // day 0 is the last of February
         {"12/31/1999 24:00:00", 946684800, 946702800, 946665000},
         {"1/1/38", 2145916800, 2145934800, 2145897000},
     };
@@ -452,11 +454,26 @@ TEST_P(DatesInZone, NumericDatesAreLocal)
 TEST_P(DatesInZone, NotADate)
 {
     const char* cases[] = {
-        "", "     ", "garbage", "1/1/69", // 2069 is past the range
-        "13/13/1999", "0/5/1999", "12/32/1999", "12/31/1969", "12/31/2039",
-        "Sun, 06 Foo 1994 08:49:37 GMT", "Sun, 00 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1969 08:49:37 GMT",
-        "Sun, 06 Nov 2039 08:49:37 GMT", "Sunday, 06-Nov-69 08:49:37 GMT", "Sun, 06 No", "Sun Foo  6 08:49:37 1994",
-        "Sun Nov  0 08:49:37 1994", "Sun,", ",,,,", "Sun, 06",
+        "",
+        "     ",
+        "garbage",
+        "1/1/69", // 2069 is past the range
+        "13/13/1999",
+        "0/5/1999",
+        "12/32/1999",
+        "12/31/1969",
+        "12/31/2039",
+        "Sun, 06 Foo 1994 08:49:37 GMT",
+        "Sun, 00 Nov 1994 08:49:37 GMT",
+        "Sun, 06 Nov 1969 08:49:37 GMT",
+        "Sun, 06 Nov 2039 08:49:37 GMT",
+        "Sunday, 06-Nov-69 08:49:37 GMT",
+        "Sun, 06 No",
+        "Sun Foo  6 08:49:37 1994",
+        "Sun Nov  0 08:49:37 1994",
+        "Sun,",
+        ",,,,",
+        "Sun, 06",
     };
     for (const char* text : cases) {
         CBuf b(text);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Str(const CBuf& b)
 {
@@ -19,7 +20,8 @@ std::string Str(const CBuf& b)
 }
 
 // The text in a heap block of exactly its size, so that reading past its NUL is caught.
-class ExactText {
+class ExactText
+{
 public:
     explicit ExactText(const std::string& s) : m_data(new char[s.size() + 1])
     {
@@ -46,7 +48,7 @@ struct ParseCase {
     const char* host = "";
     const char* path = "";
     const char* file = "";
-    const char* written = "";  // GetText
+    const char* written = ""; // GetText
 };
 
 void ExpectParse(const ParseCase& c, const CUrl& base)
@@ -163,13 +165,13 @@ TEST(Url, OddTexts)
         {"\n http://h/x \r\n", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},
         {"http:\\\\h\\x\\y.htm", false, true, SCHEME_HTTP, 80, "h", "/x/", "y.htm", "http://h/x/y.htm"},
         {"http://h/a b/c d.htm", false, true, SCHEME_HTTP, 80, "h", "/a b/", "c d.htm", "http://h/a b/c d.htm"},
-        {"http://h/\xE9t\xE9/\x7F", false, true, SCHEME_HTTP, 80, "h", "/\xE9t\xE9/", "\x7F", "http://h/\xE9t\xE9/\x7F"},
+        {"http://h/\xE9t\xE9/\x7F", false, true, SCHEME_HTTP, 80, "h", "/\xE9t\xE9/", "\x7F",
+         "http://h/\xE9t\xE9/\x7F"},
         // character references are decoded first
-        {"http://h/a&amp;b?x=1&amp;y=2", false, true, SCHEME_HTTP, 80, "h", "/", "a&b?x=1&y=2",
-         "http://h/a&b?x=1&y=2"},
+        {"http://h/a&amp;b?x=1&amp;y=2", false, true, SCHEME_HTTP, 80, "h", "/", "a&b?x=1&y=2", "http://h/a&b?x=1&y=2"},
         {"http://h/&#65;&#38;#66;.htm", false, true, SCHEME_HTTP, 80, "h", "/", "AB.htm", "http://h/AB.htm"},
         {"http&#58;//h/x", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},
-        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},  // a NUL ends it
+        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"}, // a NUL ends it
         // the query is cut off before the path is looked at
         {"http://h?x=1", false, true, SCHEME_HTTP, 80, "h", "/", "?x=1", "http://h/?x=1"},
         {"http://h/dir?x=/y/z", false, true, SCHEME_HTTP, 80, "h", "/", "dir?x=/y/z", "http://h/dir?x=/y/z"},
@@ -216,28 +218,29 @@ void ExpectResolved(const char* baseText, const std::vector<ResolveCase>& cases)
 
 TEST(Url, ResolvesAgainstAWebPage)
 {
-    ExpectResolved("http://h/a/b/x.htm", {
-                                             {"../e/d.htm", true, "http://h/a/e/d.htm"},
-                                             {"y.htm", true, "http://h/a/b/y.htm"},
-                                             {"./y.htm", true, "http://h/a/b/y.htm"},
-                                             {"c/d/", true, "http://h/a/b/c/d/"},
-                                             {"sub/../y", true, "http://h/a/b/y"},
-                                             {"/root.htm", true, "http://h/root.htm"},
-                                             {"//other/z", true, "http://other/z"},
-                                             {"//other", true, "http://other/"},
-                                             {"?q=1", true, "http://h/a/b/x.htm?q=1"},
-                                             {"y.htm?q=1", true, "http://h/a/b/y.htm?q=1"},
-                                             {" ", true, "http://h/a/b/x.htm"},
-                                             {"#frag", true, "http://h/a/b/#frag"},
-                                             {"..", true, "http://h/a/"},
-                                             {".", true, "http://h/a/b/"},
-                                             {"../", true, "http://h/a/"},
-                                             {"../../../../x", true, "http://h/x"},
-                                             {"https://s/", true, "https://s/"},
-                                             {"ftp:x.htm", true, "ftp://h:80/a/b/x.htm"},  // host and port still inherited
-                                             {"", false, ""},
-                                             {"javascript:x()", false, ""},
-                                         });
+    ExpectResolved("http://h/a/b/x.htm",
+                   {
+                       {"../e/d.htm", true, "http://h/a/e/d.htm"},
+                       {"y.htm", true, "http://h/a/b/y.htm"},
+                       {"./y.htm", true, "http://h/a/b/y.htm"},
+                       {"c/d/", true, "http://h/a/b/c/d/"},
+                       {"sub/../y", true, "http://h/a/b/y"},
+                       {"/root.htm", true, "http://h/root.htm"},
+                       {"//other/z", true, "http://other/z"},
+                       {"//other", true, "http://other/"},
+                       {"?q=1", true, "http://h/a/b/x.htm?q=1"},
+                       {"y.htm?q=1", true, "http://h/a/b/y.htm?q=1"},
+                       {" ", true, "http://h/a/b/x.htm"},
+                       {"#frag", true, "http://h/a/b/#frag"},
+                       {"..", true, "http://h/a/"},
+                       {".", true, "http://h/a/b/"},
+                       {"../", true, "http://h/a/"},
+                       {"../../../../x", true, "http://h/x"},
+                       {"https://s/", true, "https://s/"},
+                       {"ftp:x.htm", true, "ftp://h:80/a/b/x.htm"}, // host and port still inherited
+                       {"", false, ""},
+                       {"javascript:x()", false, ""},
+                   });
 }
 
 TEST(Url, ResolvesAgainstAScriptWithAPortAndQuery)
@@ -340,7 +343,7 @@ TEST(Url, EncodesTheRequestTarget)
     struct Case {
         CUrl url;
         const char* target;
-        const char* proxyTarget;  // GetEncodedText
+        const char* proxyTarget; // GetEncodedText
     };
     const Case cases[] = {
         {Parsed("http://h/a b/\xE9t\xE9.htm?q=a b&c=\xE9"), "/a%20b/%E9t%E9.htm?q=a%20b&c=\xE9",
@@ -403,8 +406,12 @@ TEST(Url, StripUserInfo)
         const char* host;
     };
     const Case cases[] = {
-        {"http://user:pw@Host:81/", "host"},  {"ftp://a:b@f.org/", "f.org"}, {"https://u@h/", "h"},
-        {"gopher://x:y@g/", "g"},            {"http://h/", "h"},           {"mailto:a@b", "b"},
+        {"http://user:pw@Host:81/", "host"},
+        {"ftp://a:b@f.org/", "f.org"},
+        {"https://u@h/", "h"},
+        {"gopher://x:y@g/", "g"},
+        {"http://h/", "h"},
+        {"mailto:a@b", "b"},
     };
     for (const Case& c : cases) {
         CUrl url = Parsed(c.text);
@@ -423,7 +430,7 @@ TEST(Url, SameAddress)
 {
     CUrl a = Parsed("http://h/d/f?q=1");
     EXPECT_TRUE(a.IsSameAddress(Parsed("http://h:80/d/f?q=1")));
-    EXPECT_TRUE(a.IsSameAddress(CUrl(SCHEME_HTTP, 80, "H", "/d/", "f?q=1")));  // hosts ignore case
+    EXPECT_TRUE(a.IsSameAddress(CUrl(SCHEME_HTTP, 80, "H", "/d/", "f?q=1"))); // hosts ignore case
     EXPECT_FALSE(a.IsSameAddress(Parsed("http://h/D/f?q=1")));
     EXPECT_FALSE(a.IsSameAddress(Parsed("http://h/d/F?q=1")));
     EXPECT_FALSE(a.IsSameAddress(Parsed("http://h/d/f?q=2")));
@@ -524,11 +531,24 @@ TEST(Url, RemoveDotSegments)
         const char* in;
         const char* out;
     } cases[] = {
-        {"/./", "/"},           {"/././x", "/x"},         {"/a/./b/", "/a/b/"},  {"/a/b/../../../", "/"},
-        {"/a//../b", "/a/b"},   {"/a///../b", "/a///b"},  {"/../", "/"},         {"/..", "/.."},
-        {"/a/../b/../c/", "/c/"}, {"a/../b", "/b"},       {"/a/b/c/../../d/", "/a/d/"}, {"/a/b/./../c/", "/a/c/"},
-        {"/a.b/../", "/"},      {"/.../", "/.../"},       {"/..a/", "/..a/"},    {"", ""},
-        {"//../", "/"},         {"/a/..//", "//"},
+        {"/./", "/"},
+        {"/././x", "/x"},
+        {"/a/./b/", "/a/b/"},
+        {"/a/b/../../../", "/"},
+        {"/a//../b", "/a/b"},
+        {"/a///../b", "/a///b"},
+        {"/../", "/"},
+        {"/..", "/.."},
+        {"/a/../b/../c/", "/c/"},
+        {"a/../b", "/b"},
+        {"/a/b/c/../../d/", "/a/d/"},
+        {"/a/b/./../c/", "/a/c/"},
+        {"/a.b/../", "/"},
+        {"/.../", "/.../"},
+        {"/..a/", "/..a/"},
+        {"", ""},
+        {"//../", "/"},
+        {"/a/..//", "//"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RemoveDots(c.in), c.out) << c.in;
@@ -574,11 +594,11 @@ TEST(KeywordTable, CellLayout)
     CKeywordTable t;
     t.Build(false, "ab,AD,b", ',');
     const WORD expected[] = {
-        0xFFFF, 'a', 1, 13,           // root: a and b continue, the slot of b points at cell 13
-        0xFFFF, 'b', 2, 0xFFFF, 11,   // "a": b, (c), d
-        0xFFFE, 0,                    // "ab": keyword 0
-        0xFFFD, 0,                    // "ad": keyword 1
-        0xFFFC, 0,                    // "b": keyword 2
+        0xFFFF, 'a', 1, 13,         // root: a and b continue, the slot of b points at cell 13
+        0xFFFF, 'b', 2, 0xFFFF, 11, // "a": b, (c), d
+        0xFFFE, 0,                  // "ab": keyword 0
+        0xFFFD, 0,                  // "ad": keyword 1
+        0xFFFC, 0,                  // "b": keyword 2
     };
     const CGrowArray<WORD>& cells = t.GetCells();
     ASSERT_EQ(cells.GetCount(), 15);
@@ -591,9 +611,8 @@ TEST(KeywordTable, CellLayout)
         int consumed;
     };
     const Case cases[] = {
-        {"ab", 0, 2}, {"AD", 1, 2}, {"b", 2, 1},   {"b.x", 2, 1}, {"ab?x=1", 0, 2}, {"a", -1, 1},
-        {"ac", -1, 2}, {"abc", -1, 3}, {"ab1", -1, 3}, {"c", -1, 1},  {"9z", -1, 2},    {"", -1, 0},
-        {"-ab", -1, 0},
+        {"ab", 0, 2},   {"AD", 1, 2},   {"b", 2, 1},  {"b.x", 2, 1}, {"ab?x=1", 0, 2}, {"a", -1, 1},   {"ac", -1, 2},
+        {"abc", -1, 3}, {"ab1", -1, 3}, {"c", -1, 1}, {"9z", -1, 2}, {"", -1, 0},      {"-ab", -1, 0},
     };
     for (const Case& c : cases) {
         int consumed = -7;
@@ -624,14 +643,14 @@ TEST(KeywordTable, ChainsCaseAndRepeats)
 
     CKeywordTable repeated;
     repeated.Build(false, "x,y,x", ',');
-    EXPECT_EQ(repeated.Lookup("x"), 2);  // the last of equal keywords ends the node
+    EXPECT_EQ(repeated.Lookup("x"), 2); // the last of equal keywords ends the node
     EXPECT_EQ(repeated.Lookup("y"), 1);
 }
 
 TEST(KeywordTable, CommonBinaryExtensions)
 {
-    for (const char* e : {"jpg", "jpeg", "gif", "wav", "mid", "midi", "avi", "mov", "zip", "lzh", "mpg", "mpeg",
-                          "map", "class", "JPEG", "Class", "jpg?x=1", "gif#top"})
+    for (const char* e : {"jpg", "jpeg", "gif", "wav", "mid", "midi", "avi", "mov", "zip", "lzh", "mpg", "mpeg", "map",
+                          "class", "JPEG", "Class", "jpg?x=1", "gif#top"})
         EXPECT_TRUE(IsCommonBinaryExtension(e)) << e;
     for (const char* e : {"jp", "htm", "", "jpgx", "classes", "png", "mp", "c", "zzz", "?jpg"})
         EXPECT_FALSE(IsCommonBinaryExtension(e)) << e;

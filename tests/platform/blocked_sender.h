@@ -8,9 +8,11 @@
 
 #include "platform/message.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
-class BlockedSender {
+class BlockedSender
+{
 public:
     // Returns once the worker has had time to queue its message and block.
     explicit BlockedSender(HWND hwnd)

@@ -14,7 +14,8 @@
 #include "platform/archive.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 // The whole content of a memory file, which stays usable.
 std::string Contents(CMemFile& file)
@@ -44,8 +45,8 @@ TEST(Archive, ValuesAreWrittenLittleEndianByteForByte)
         CArchive ar(&mem, CArchive::store);
         EXPECT_TRUE(ar.IsStoring());
         ar << static_cast<BYTE>(0x12) << static_cast<WORD>(0x3456) << static_cast<DWORD>(0x789ABCDE)
-           << static_cast<LONG>(-2) << static_cast<short>(-3) << static_cast<ULONGLONG>(0x0102030405060708ULL)
-           << 'z' << static_cast<int>(0x11223344) << CString("abc") << CString();
+           << static_cast<LONG>(-2) << static_cast<short>(-3) << static_cast<ULONGLONG>(0x0102030405060708ULL) << 'z'
+           << static_cast<int>(0x11223344) << CString("abc") << CString();
         ar.Close();
     }
     const std::string expected("\x12"
@@ -149,7 +150,9 @@ TEST(Archive, ShortReadsAndTruncatedValues)
     EXPECT_EQ(std::string(buf, 3), "\x01\x02\x03");
 
     // A string whose bytes are cut short fails the same way and leaves the target alone.
-    Source src3(std::string("\x05" "abc", 4));
+    Source src3(std::string("\x05"
+                            "abc",
+                            4));
     CArchive ar3(&src3.file, CArchive::load);
     CString s("kept");
     EXPECT_THROW(ar3 >> s, CArchiveException);

@@ -5,7 +5,8 @@
 #include "platform/ascii.h"
 #include "platform/cstring.h"
 
-namespace {
+namespace
+{
 
 std::string Bytes(const CString& s)
 {

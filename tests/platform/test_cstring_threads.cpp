@@ -7,7 +7,8 @@
 
 #include "platform/cstring.h"
 
-namespace {
+namespace
+{
 
 // Copies of one string handed to several threads share a block; each thread copies, changes and
 // drops its own strings, so the count of the shared block is touched from all of them at once.

@@ -7,12 +7,14 @@
 #include "platform/datetime.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 // Central European rules, written out so that no zone database is needed.
 const char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-class TimeZone : public testing::Test {
+class TimeZone : public testing::Test
+{
 protected:
     void Use(const char* tz) { m_zone.Use(tz); }
 
@@ -29,10 +31,10 @@ TEST_F(TimeZone, LocalConstructionAndParts)
         int dayOfWeek;
     };
     const Case cases[] = {
-        {2026, 1, 15, 12, 0, 0, 1768474800, 5},  // winter, UTC+1, a Thursday
-        {2026, 7, 1, 12, 0, 0, 1782900000, 4},   // summer, UTC+2, a Wednesday
-        {2026, 3, 29, 3, 0, 0, 1774746000, 1},   // first hour of summer time, a Sunday
-        {1970, 1, 1, 1, 0, 0, 0, 5},             // the epoch, a Thursday
+        {2026, 1, 15, 12, 0, 0, 1768474800, 5},   // winter, UTC+1, a Thursday
+        {2026, 7, 1, 12, 0, 0, 1782900000, 4},    // summer, UTC+2, a Wednesday
+        {2026, 3, 29, 3, 0, 0, 1774746000, 1},    // first hour of summer time, a Sunday
+        {1970, 1, 1, 1, 0, 0, 0, 5},              // the epoch, a Thursday
         {2040, 2, 29, 23, 59, 59, 2214169199, 4}, // beyond 32 bits, leap day
     };
     for (const Case& c : cases) {

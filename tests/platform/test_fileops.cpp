@@ -13,7 +13,8 @@
 #include "platform/fileops.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 using quarntest::ReadFile;
 using quarntest::TempDir;
@@ -44,7 +45,8 @@ std::vector<std::string> Names(const std::string& folder)
 }
 
 // Sets an environment variable for one scope.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name)
     {

@@ -19,7 +19,8 @@
 #include "platform/thread.h"
 #include "tests/platform/blocked_sender.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,7 +57,8 @@ constexpr UINT WM_TEST2 = WM_USER + 2;
 constexpr UINT WM_DONE = WM_USER + 3;
 
 // A callback target that is destroyed with the test.
-class Target {
+class Target
+{
 public:
     explicit Target(MessageHandler handler) : m_hwnd(CreateMessageTarget(std::move(handler))) {}
     ~Target()
@@ -163,8 +165,8 @@ TEST(Message, TimedSendGoesOnAfterTheTimeOutAndIsHandledLaterInOrder)
         auto conn = std::make_unique<Conn>();
         auto start = Clock::now();
         DWORD_PTR r = 1234;
-        timedOk = SendMessageTimeout(target.hwnd(), WM_TEST, reinterpret_cast<WPARAM>(conn.get()), 1, SMTO_NORMAL,
-                                     250, &r);
+        timedOk =
+            SendMessageTimeout(target.hwnd(), WM_TEST, reinterpret_cast<WPARAM>(conn.get()), 1, SMTO_NORMAL, 250, &r);
         timedMs = MsSince(start);
         timedReturned = true;
         conn->state = 4;
@@ -340,7 +342,8 @@ TEST(Message, ATimedSendReleasedByItsTargetGoingReportsNoAnswer)
     EXPECT_EQ(result.load(), 77u);
 }
 
-class CountingTarget : public CMsgTarget {
+class CountingTarget : public CMsgTarget
+{
 public:
     ~CountingTarget() override { Destroy(); }
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM) override
@@ -427,7 +430,8 @@ TEST(Message, TimersTickInsideANestedLoop)
 
 // Idle processing: the count rises while the hook asks for more and nothing is queued, starts
 // again at 0 after a message, and never runs inside a nested loop or a pump.
-class Idle : public ::testing::Test {
+class Idle : public ::testing::Test
+{
 protected:
     void TearDown() override { SetIdleHook(nullptr); }
 };

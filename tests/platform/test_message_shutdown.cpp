@@ -12,7 +12,8 @@
 #include "platform/message.h"
 #include "tests/platform/blocked_sender.h"
 
-namespace {
+namespace
+{
 
 TEST(MessageShutdown, DestroyingTheApplicationReleasesABlockedSender)
 {

@@ -14,7 +14,8 @@
 
 #include "platform/socket.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -177,7 +178,8 @@ TEST(Socket, AWakeEndsASendBlockedOnAFullBuffer)
     Pair p;
     p.Open(&wake);
     std::vector<char> big(64 * 1024 * 1024, 'z'); // the reader never reads: the buffers fill
-    ExpectWokenPromptly(wake, [&]() { return p.client.SendAll(big.data(), big.size(), 60000); }, 150);
+    ExpectWokenPromptly(
+        wake, [&]() { return p.client.SendAll(big.data(), big.size(), 60000); }, 150);
 }
 
 TEST(Socket, TimeOutsAreReportedAsSuch)
@@ -256,7 +258,8 @@ TEST(Socket, AWakeEndsABlockedAccept)
     listener.SetWakeEvent(&wake);
     ASSERT_TRUE(listener.Listen(kLoopback, 0));
     CSocket accepted;
-    ExpectWokenPromptly(wake, [&]() { return listener.Accept(accepted, 60000); }, 50);
+    ExpectWokenPromptly(
+        wake, [&]() { return listener.Accept(accepted, 60000); }, 50);
     EXPECT_FALSE(accepted.IsOpen());
 }
 

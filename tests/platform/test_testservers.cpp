@@ -11,7 +11,8 @@
 #include "tests/support/servers.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 // A plain HTTP/1.0 GET over a socket of the test's own, so that the fixture is checked without
 // the program's client.

@@ -12,7 +12,8 @@
 #include "project/addrdb.h"
 #include "tests/core/memarchive.h"
 
-namespace {
+namespace
+{
 
 struct Host : CAddrDbHost {
     bool GetLocalPath(const CAddrRec& rec, CBuf& path) override

@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "core/page/linkinfo.h"
 #include "core/base/url.h"
+#include "core/page/linkinfo.h"
 #include "project/addrdb.h"
 #include "tests/core/memarchive.h"
 
 using coretest::Stored;
 
-namespace {
+namespace
+{
 
 CUrl Url(const char* text)
 {
@@ -23,7 +24,8 @@ std::string Text(const CBuf& buf)
     return std::string(buf.GetData() ? buf.GetData() : "", buf.GetLength());
 }
 
-class AddrDbTest : public ::testing::Test {
+class AddrDbTest : public ::testing::Test
+{
 protected:
     AddrDbTest() : m_previous(g_pActiveAddrDb) { g_pActiveAddrDb = &m_db; }
     ~AddrDbTest() override { g_pActiveAddrDb = m_previous; }
@@ -64,9 +66,10 @@ TEST_F(AddrDbTest, SeededPools)
 
 TEST_F(AddrDbTest, SchemeAndPortMakeDistinctKeys)
 {
-    const char* texts[] = {"http://example.com/a/b.html", "https://example.com/a/b.html", "ftp://example.com/a/b.html",
-                           "http://example.com:8080/a/b.html", "http://example.com/a/c.html",
-                           "http://example.com/b/b.html", "http://example.org/a/b.html"};
+    const char* texts[] = {"http://example.com/a/b.html", "https://example.com/a/b.html",
+                           "ftp://example.com/a/b.html",  "http://example.com:8080/a/b.html",
+                           "http://example.com/a/c.html", "http://example.com/b/b.html",
+                           "http://example.org/a/b.html"};
     int indices[7];
     for (int i = 0; i < 7; ++i) {
         bool isNew = false;
@@ -272,10 +275,17 @@ TEST_F(AddrDbTest, ContentClasses)
         bool disabled;
         int expected;
     } cases[] = {
-        {"text/html", true, false, 10}, {"text/html", true, true, 11},   {"text/html", false, false, 1},
-        {"unknown", true, false, 0},    {"image/gif", false, false, 4},  {"Audio/x-wav", false, false, 5},
-        {"video/mpeg", false, false, 6}, {"APPLICATION/zip", false, false, 7}, {"multipart/x-zip-compressed", false, false, 8},
-        {"foo/zipped", false, false, 8}, {"text/css", false, false, 0},
+        {"text/html", true, false, 10},
+        {"text/html", true, true, 11},
+        {"text/html", false, false, 1},
+        {"unknown", true, false, 0},
+        {"image/gif", false, false, 4},
+        {"Audio/x-wav", false, false, 5},
+        {"video/mpeg", false, false, 6},
+        {"APPLICATION/zip", false, false, 7},
+        {"multipart/x-zip-compressed", false, false, 8},
+        {"foo/zipped", false, false, 8},
+        {"text/css", false, false, 0},
     };
     for (const Case& c : cases) {
         r->SetTypeNumber(static_cast<WORD>(m_db.Types().Intern(c.type)));
@@ -388,12 +398,9 @@ TEST(AddrKey, FieldsDecideInOrder)
     struct Case {
         CAddrRec low, high;
     } cases[] = {
-        {make(1, 9, 9, 9, 9), make(2, 0, 0, 0, 0)},
-        {make(1, 1, 9, 9, 9), make(1, 2, 0, 0, 0)},
-        {make(1, 1, 1, 9, 9), make(1, 1, 2, 0, 0)},
-        {make(1, 1, 1, 1, 9), make(1, 1, 1, 2, 0)},
-        {make(1, 1, 1, 1, 80), make(1, 1, 1, 1, 0x8000)},
-        {make(1, 0x7FFF, 0, 0, 0), make(1, 0x8000, 0, 0, 0)},
+        {make(1, 9, 9, 9, 9), make(2, 0, 0, 0, 0)},       {make(1, 1, 9, 9, 9), make(1, 2, 0, 0, 0)},
+        {make(1, 1, 1, 9, 9), make(1, 1, 2, 0, 0)},       {make(1, 1, 1, 1, 9), make(1, 1, 1, 2, 0)},
+        {make(1, 1, 1, 1, 80), make(1, 1, 1, 1, 0x8000)}, {make(1, 0x7FFF, 0, 0, 0), make(1, 0x8000, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         EXPECT_LT(CompareAddrKey(c.low, c.high), 0);
@@ -419,7 +426,8 @@ TEST_F(AddrDbTest, ReportedLinks)
     EXPECT_EQ(Text(link.address.GetFile()), "x.html");
 }
 
-namespace {
+namespace
+{
 
 struct SessionHost : CAddrDbHost {
     WORD GetSessionStatus(int index) override { return static_cast<WORD>(1000 + index); }

@@ -13,7 +13,8 @@ using coretest::Loaded;
 using coretest::Stored;
 using coretest::U32;
 
-namespace {
+namespace
+{
 
 std::string Chars(const CStrPool& pool)
 {

@@ -12,7 +12,8 @@
 #include "scheduler/observerlist.h"
 #include "scheduler/textlist.h"
 
-namespace {
+namespace
+{
 
 std::string S(const CStrRef& v)
 {
@@ -103,7 +104,7 @@ TEST(CDynArray, NotificationsOfInsertAndRemove)
     EXPECT_EQ(a.InsertRangeAt(0, run, 3), 0);
     EXPECT_EQ(a.InsertRangeAt(2, run, 0), 2); // nothing
     EXPECT_EQ(Values(a), (std::vector<uint32_t>{1, 2, 3, 10, 20, 30}));
-    a[0] = 99; // replacing in place is silent
+    a[0] = 99;                  // replacing in place is silent
     ASSERT_TRUE(a.SetCount(7)); // so is setting the count
     EXPECT_EQ(a[6], 0u);
     ASSERT_TRUE(a.SetCount(6));
@@ -117,7 +118,7 @@ TEST(CDynArray, NotificationsOfInsertAndRemove)
     EXPECT_EQ(capacity, 8u); // storage stays
 
     const std::vector<Event> expected = {
-        {"r", 0, 1, true},  {"r", 1, 1, true},   {"r", 1, 1, false}, {"r", 0, 3, false},
+        {"r", 0, 1, true},   {"r", 1, 1, true},   {"r", 1, 1, false}, {"r", 0, 3, false},
         {"r", 5, -1, false}, {"r", 3, -2, false}, {"r", 0, -3, true},
     };
     EXPECT_EQ(log, expected);
@@ -196,7 +197,7 @@ TEST(CObserverList, OrderAndDuplicates)
     EXPECT_EQ(a.Observers()->GetAt(0).userData, &rb);
 
     EXPECT_TRUE(CObserverList::Unsubscribe(a.Observers(), &rb));
-    EXPECT_TRUE(CObserverList::Unsubscribe(a.Observers(), &rb)); // not there: the list remains
+    EXPECT_TRUE(CObserverList::Unsubscribe(a.Observers(), &rb));  // not there: the list remains
     EXPECT_FALSE(CObserverList::Unsubscribe(a.Observers(), &ra)); // the last: list deleted
     EXPECT_EQ(a.Observers(), nullptr);
     EXPECT_FALSE(CObserverList::Unsubscribe(a.Observers(), &ra));
@@ -261,7 +262,8 @@ TEST(CTextList, EndsAndViews)
     CObserverList::Unsubscribe(list.Observers(), &r);
 }
 
-namespace {
+namespace
+{
 
 intptr_t Twice(void* target, uintptr_t argument)
 {

@@ -19,7 +19,8 @@
 #include "scheduler/timevalue.h"
 #include "tests/support/testenv.h"
 
-namespace {
+namespace
+{
 
 std::string S(const CStrRef& v)
 {
@@ -71,7 +72,8 @@ TEST(RegistryPaths, StringsRoundTripThroughTheStore)
     EXPECT_EQ(raw.data, std::string("C:/projects/site one.kvd\0", 25)); // characters + NUL
     EXPECT_EQ(S(RegReadPathString(HKEY_CURRENT_USER, V(path))), "C:/projects/site one.kvd");
     // Names compare ignoring case.
-    EXPECT_EQ(S(RegReadPathString(HKEY_CURRENT_USER, "SOFTWARE\\quarntest\\HELPERS\\text")), "C:/projects/site one.kvd");
+    EXPECT_EQ(S(RegReadPathString(HKEY_CURRENT_USER, "SOFTWARE\\quarntest\\HELPERS\\text")),
+              "C:/projects/site one.kvd");
 
     // An empty view writes the NUL alone; it reads back as an empty string that succeeded.
     const std::string empty = std::string(kKey) + "\\Empty";
@@ -156,7 +158,9 @@ TEST(RegistryPaths, DeleteKeyRemovesTheResultKeysBelowIt)
     // One slot's key, as a finished run is collected.
     EXPECT_TRUE(RegDeletePathKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule2\\"));
     EXPECT_FALSE(RegStoreKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule2"));
-    EXPECT_EQ(S(RegReadPathString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule1\\Result")), "Done");
+    EXPECT_EQ(
+        S(RegReadPathString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule1\\Result")),
+        "Done");
 
     // The whole scheduler key, as at start-up.
     EXPECT_TRUE(RegDeletePathKey(HKEY_LOCAL_MACHINE, base));
@@ -201,7 +205,8 @@ TEST(CRegValue, RecordsOfFortyFourBytes)
     CRegValue frame("Settings\\Frame");
     ASSERT_TRUE(frame.WriteRecord(record));
     RegValue raw;
-    ASSERT_TRUE(RegStoreRead(HKEY_CURRENT_USER, "Software\\Corvantis\\Tarnwick Quarn Scheduler\\Settings", "Frame", raw));
+    ASSERT_TRUE(
+        RegStoreRead(HKEY_CURRENT_USER, "Software\\Corvantis\\Tarnwick Quarn Scheduler\\Settings", "Frame", raw));
     EXPECT_EQ(raw.type, static_cast<uint32_t>(REG_BINARY));
     EXPECT_EQ(raw.data, std::string(reinterpret_cast<const char*>(record), REG_RECORD_SIZE));
 
@@ -308,7 +313,8 @@ TEST(Paths, ExistsAndFindFiles)
     EXPECT_EQ(seen.paths.size(), 1u);
 }
 
-class TimeValues : public ::testing::Test {
+class TimeValues : public ::testing::Test
+{
 protected:
     void SetUp() override { UseZone("Europe/Berlin"); }
     void TearDown() override { UseZone("UTC"); }
@@ -395,13 +401,13 @@ TEST_F(TimeValues, StartOfHourInTheRepeatedHour)
     EXPECT_EQ(StartOfHour(secondPass).GetTime(), 1729990800); // 01:00 UTC, not the earlier pass
     EXPECT_LT(StartOfHour(secondPass), secondPass);
 
-    UseZone("Asia/Kolkata"); // +05:30
+    UseZone("Asia/Kolkata");                             // +05:30
     const CTimeValue kolkata(1705316400 + 45 * 60 + 17); // 17:15:17 IST
     EXPECT_EQ(kolkata.GetMinute(), 15);
     EXPECT_EQ(StartOfHour(kolkata).GetTime(), 1705316400 + 45 * 60 - 15 * 60);
     EXPECT_EQ(StartOfHour(kolkata).GetMinute(), 0);
 
-    UseZone("Australia/Lord_Howe"); // +10:30, summer +11:00
+    UseZone("Australia/Lord_Howe");              // +10:30, summer +11:00
     const CTimeValue howe(1705316400 + 10 * 60); // 22:10 local (+11:00)
     EXPECT_EQ(howe.GetHour(), 22);
     EXPECT_EQ(StartOfHour(howe).GetTime(), 1705316400);
@@ -411,7 +417,7 @@ TEST_F(TimeValues, StartOfDayAndMonth)
 {
     const CTimeValue t(1705316400); // 2024-01-15 12:00 CET
     EXPECT_EQ(StartOfDay(t).GetTime(), 1705316400 - 12 * 3600);
-    EXPECT_EQ(StartOfMonth(t).GetTime(), 1704063600); // 2024-01-01 00:00 CET
+    EXPECT_EQ(StartOfMonth(t).GetTime(), 1704063600);     // 2024-01-01 00:00 CET
     EXPECT_EQ(StartOfNextMonth(t).GetTime(), 1706742000); // 2024-02-01 00:00 CET
     CTimeValue december;
     ASSERT_TRUE(december.SetDateTime(2024, 12, 15, 9, 0, 0));

@@ -16,7 +16,8 @@
 #include "scheduler/strformat.h"
 #include "scheduler/tempstring.h"
 
-namespace {
+namespace
+{
 
 std::string S(const CStrRef& v)
 {
@@ -42,7 +43,8 @@ void Record(void* user, uint32_t first, int32_t count, bool atEnd, uint32_t rese
 }
 
 // A byte stream over a std::string, for the archive form.
-class StringStream : public CByteStream {
+class StringStream : public CByteStream
+{
 public:
     explicit StringStream(std::string bytes = std::string()) : m_bytes(std::move(bytes)) {}
     bool Write(const void* bytes, uint32_t n) override
@@ -132,8 +134,8 @@ TEST(CStrRef, CompareTable)
         {"a", "", 1},
         {"abc", "abc", 0},
         {"abd", "abc", 1},
-        {"\xE9", "a", -1}, // bytes compare signed: 0xE9 sorts before ASCII
-        {"A", "a", -1},    // case matters
+        {"\xE9", "a", -1},                       // bytes compare signed: 0xE9 sorts before ASCII
+        {"A", "a", -1},                          // case matters
         {CStrRef(same, 2), CStrRef(same, 1), 1}, // same data: difference of the lengths
     };
     for (const Case& c : cases)
@@ -143,8 +145,8 @@ TEST(CStrRef, CompareTable)
 TEST(CStrRef, ParseInt64Table)
 {
     const std::pair<const char*, int64_t> cases[] = {
-        {" -12a", -12}, {"+", 0},        {"1 2", 1},        {"", 0},       {"\t\n 42", 42},
-        {"-", 0},       {"+7", 7},       {"x5", 0},         {"--5", 0},    {"9223372036854775807", INT64_MAX},
+        {" -12a", -12}, {"+", 0},  {"1 2", 1}, {"", 0},    {"\t\n 42", 42},
+        {"-", 0},       {"+7", 7}, {"x5", 0},  {"--5", 0}, {"9223372036854775807", INT64_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CStrRef(c.first).ParseInt64(), c.second) << c.first;
@@ -214,7 +216,7 @@ TEST(CDynString, NotificationsOfInsertEraseEmpty)
 
     EXPECT_EQ(s.Insert("", 3), 3); // nothing, no notification
     EXPECT_TRUE(events.empty());
-    s.Assign(CStrRef("abc"));     // assignment is silent
+    s.Assign(CStrRef("abc")); // assignment is silent
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(s.Insert("XY", 99), 3); // past the end: appended, at end
     EXPECT_EQ(S(s), "abcXY");
@@ -244,7 +246,7 @@ TEST(CDynString, AttachKeepsObserversWhereTheyAre)
 
     target = std::move(source); // Attach
     EXPECT_EQ(S(target), "new");
-    EXPECT_EQ(target.Data(), buffer); // the buffer moved, nothing was copied
+    EXPECT_EQ(target.Data(), buffer);                             // the buffer moved, nothing was copied
     EXPECT_EQ(targetEvents, (std::vector<Event>{{0, -8, true}})); // freeing the old contents
     EXPECT_TRUE(sourceEvents.empty());
     EXPECT_EQ(source.LengthWord(), 0x80000000u);
@@ -335,8 +337,8 @@ TEST(CDynString, CStrTerminatesInPlace)
 TEST(Formatting, EstimateTable)
 {
     const std::pair<const char*, int64_t> cases[] = {
-        {"Item %s Column %s", 29}, {"100%%", 5},  {"%5s", 3 + 11}, {"%-12s|", 6 + 18},
-        {"plain", 5},              {"%", 1 + 6}, {"%%%s", 4 + 6}, {"% 03s", 5 + 9},
+        {"Item %s Column %s", 29}, {"100%%", 5},     {"%5s", 3 + 11}, {"%-12s|", 6 + 18}, {"plain", 5}, {"%", 1 + 6},
+        {"%%%s", 4 + 6},           {"% 03s", 5 + 9},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EstimateFormatLength(c.first), c.second) << c.first;
@@ -362,8 +364,7 @@ TEST(Formatting, FormatStringAndInt)
 }
 
 // Each of these runs in a thread of its own, which starts with a fresh ring at slot 0.
-template <class F>
-void InFreshThread(F f)
+template <class F> void InFreshThread(F f)
 {
     std::thread t(f);
     t.join();
@@ -421,7 +422,8 @@ TEST(TempRing, CopyToTempStopsAtNul)
     EXPECT_STREQ(CopyToTemp(nullptr, 0), "");
 }
 
-namespace {
+namespace
+{
 const char* TestStrings(uint32_t id)
 {
     switch (id) {
@@ -492,7 +494,10 @@ TEST(ArchiveForm, RoundTripAndDamage)
     StringStream out;
     ASSERT_TRUE(WriteDynString(out, CStrRef("ab\0c", 4)));
     ASSERT_TRUE(WriteDynString(out, CStrRef()));
-    EXPECT_EQ(out.m_bytes, std::string("\x04\0\0\0" "ab\0c" "\0\0\0\0", 12));
+    EXPECT_EQ(out.m_bytes, std::string("\x04\0\0\0"
+                                       "ab\0c"
+                                       "\0\0\0\0",
+                                       12));
 
     StringStream in(out.m_bytes);
     CDynString a("old"), b("old");
@@ -506,14 +511,20 @@ TEST(ArchiveForm, RoundTripAndDamage)
     // Short count, short body, and a huge count that is refused before anything is read.
     StringStream shortCount(std::string("\x02\0\0", 3));
     EXPECT_FALSE(ReadDynString(shortCount, c));
-    StringStream shortBody(std::string("\x05\0\0\0" "abc", 7)); // more announced than there is
+    StringStream shortBody(std::string("\x05\0\0\0"
+                                       "abc",
+                                       7)); // more announced than there is
     EXPECT_FALSE(ReadDynString(shortBody, c));
     EXPECT_EQ(c.Length(), 0u);
     EXPECT_EQ(shortBody.m_reads, 4u);
-    StringStream huge(std::string("\x00\x00\x00\x80" "abcd", 8));
+    StringStream huge(std::string("\x00\x00\x00\x80"
+                                  "abcd",
+                                  8));
     EXPECT_FALSE(ReadDynString(huge, c));
     EXPECT_EQ(huge.m_reads, 4u);
-    StringStream tooLong(std::string("\x00\x00\x10\x00" "abcd", 8)); // 1 MiB announced, 4 bytes there
+    StringStream tooLong(std::string("\x00\x00\x10\x00"
+                                     "abcd",
+                                     8)); // 1 MiB announced, 4 bytes there
     EXPECT_FALSE(ReadDynString(tooLong, c));
     EXPECT_EQ(tooLong.m_reads, 4u);
     EXPECT_EQ(c.Capacity() < 1024u * 1024u, true);

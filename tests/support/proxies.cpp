@@ -8,7 +8,8 @@
 #include "tests/support/testenv.h"
 #include "tests/support/workdirserver.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
 TinyproxyServer::TinyproxyServer()
 {
@@ -37,8 +38,7 @@ bool TinyproxyServer::Start(const std::string& user, const std::string& password
     std::string auth = user.empty() ? std::string() : "BasicAuth " + user + " " + password;
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = FreePort();
-        std::string conf =
-            Substitute(templ, {{"PORT", std::to_string(m_port)}, {"WORK", m_work}, {"AUTH", auth}});
+        std::string conf = Substitute(templ, {{"PORT", std::to_string(m_port)}, {"WORK", m_work}, {"AUTH", auth}});
         if (!WriteFile(m_work + "/tinyproxy.conf", conf))
             return false;
         if (!m_process.Start({program, "-d", "-c", m_work + "/tinyproxy.conf"}, m_work + "/run.log"))

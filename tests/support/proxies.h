@@ -6,9 +6,11 @@
 
 #include "tests/support/servers.h"
 
-namespace quarntest {
+namespace quarntest
+{
 
-class TinyproxyServer {
+class TinyproxyServer
+{
 public:
     TinyproxyServer();
     ~TinyproxyServer();

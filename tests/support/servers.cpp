@@ -21,7 +21,8 @@
 
 extern char** environ;
 
-namespace quarntest {
+namespace quarntest
+{
 
 int FreePort()
 {
@@ -153,10 +154,9 @@ bool NginxServer::Start(const std::string& rootDir, const std::string& extraServ
         return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = FreePort();
-        std::string conf = Substitute(templ, {{"PORT", std::to_string(m_port)},
-                                              {"ROOT", rootDir},
-                                              {"WORK", m_work},
-                                              {"EXTRA", extraServerConfig}});
+        std::string conf = Substitute(
+            templ,
+            {{"PORT", std::to_string(m_port)}, {"ROOT", rootDir}, {"WORK", m_work}, {"EXTRA", extraServerConfig}});
         if (!WriteFile(m_work + "/nginx.conf", conf))
             return false;
         if (!m_process.Start({nginx, "-p", m_work, "-c", m_work + "/nginx.conf", "-e", m_work + "/error.log"},

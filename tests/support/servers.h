@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace quarntest {
+namespace quarntest
+{
 
 // A port on 127.0.0.1 that nothing listens on right now.
 int FreePort();
@@ -18,7 +19,8 @@ std::string FindProgram(const std::string& name);
 
 // A child process started with an argument vector (no shell). The destructor stops it (TERM,
 // then KILL after a second) and reaps it.
-class ServerProcess {
+class ServerProcess
+{
 public:
     ServerProcess() = default;
     ~ServerProcess();
@@ -41,7 +43,8 @@ std::string Substitute(std::string text, const std::vector<std::pair<std::string
 // nginx serving a folder on a free port, with a configuration template from
 // tests/support/nginx.conf.in. extraServerConfig is put inside its server block (locations of a
 // test). Start() returns false (and the test should fail) when nginx cannot be started.
-class NginxServer {
+class NginxServer
+{
 public:
     NginxServer();
     ~NginxServer();

@@ -12,7 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-namespace quarntest {
+namespace quarntest
+{
 
 TempDir::TempDir(const char* prefix)
 {

@@ -3,10 +3,12 @@
 
 #include <string>
 
-namespace quarntest {
+namespace quarntest
+{
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
-class TempDir {
+class TempDir
+{
 public:
     explicit TempDir(const char* prefix = "quarn-test");
     ~TempDir();
@@ -31,7 +33,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string FixturePath(const std::string& rel);
 
 // Sets TZ for its lifetime (Use() may switch it again) and restores the process's own zone after.
-class ScopedTimeZone {
+class ScopedTimeZone
+{
 public:
     ScopedTimeZone();
     explicit ScopedTimeZone(const char* tz);
