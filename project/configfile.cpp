@@ -30,7 +30,9 @@ void CQuarnDoc::SaveConfiguration(const CProjectSettings& settings, const char* 
     }
     size_t size = static_cast<size_t>(mem.GetLength());
     BYTE* bytes = mem.Detach();
-    bool ok = fileops::WriteFileAtomic(path, bytes, size);
+    // Owner only, like the project files it comes from: the record names the user's sites, folders
+    // and keywords.
+    bool ok = fileops::WriteFileAtomic(path, bytes, size, 0600);
     int err = errno;
     std::free(bytes);
     if (!ok)

@@ -2,7 +2,14 @@
 // the project's own values kept and broken files refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
+
+#include "platform/fileops.h"
 
 #include "project/quarndoc.h"
 #include "tests/project/fakedoc.h"
@@ -61,6 +68,42 @@ TEST(ConfigFile, SavedAsTheRecordAndItsSpilledKeywords)
     d.host.fileName.clear();
     d.doc.OnSaveProjectConfiguration();
     EXPECT_EQ(3u, d.host.dialogTitles.size());
+}
+
+TEST(ConfigFile, SavedAtomicallyOwnerOnlyWhateverTheUmask)
+{
+    quarntest::TempDir dir;
+    std::string fresh = dir.File("new.cfg");
+    std::string old = dir.File("old.cfg");
+    ASSERT_TRUE(quarntest::WriteFile(old, "old content"));
+    ASSERT_EQ(0, chmod(old.c_str(), 0666));
+    int reader = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    mode_t umaskBefore = umask(0); // the most permissive: a plain create would give 0666
+    Doc d;
+    for (const std::string& path : {fresh, old}) {
+        d.host.fileName = path;
+        d.doc.OnSaveProjectConfiguration();
+    }
+    umask(umaskBefore);
+    EXPECT_TRUE(d.host.exceptions.empty());
+    // The old file was replaced by a rename: a reader that had it open still sees it whole.
+    char seen[32] = {};
+    ssize_t got = ::pread(reader, seen, sizeof(seen), 0);
+    ::close(reader);
+    EXPECT_EQ("old content", std::string(seen, got > 0 ? static_cast<size_t>(got) : 0));
+    for (const std::string& path : {fresh, old}) {
+        SCOPED_TRACE(path);
+        struct stat st {
+        };
+        ASSERT_EQ(0, stat(path.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(3429u, quarntest::ReadFile(path).size());
+    }
+    // No temporary file is left beside them.
+    std::vector<fileops::FolderEntry> entries;
+    ASSERT_TRUE(fileops::ListFolder(dir.Path().c_str(), entries));
+    EXPECT_EQ(2u, entries.size());
 }
 
 TEST(ConfigFile, LoadKeepsTheProjectsOwnValues)
