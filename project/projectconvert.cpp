@@ -114,41 +114,6 @@ void ApplyUpgrades(DWORD version, CProjectSettings& settings, CAddrDb& db)
     }
 }
 
-// The per-record repairs after loading; the first three only for files older than the current
-// layout.
-void RepairRecords(DWORD version, CAddrDb& db)
-{
-    const int count = db.GetRecordCount();
-    const bool old = IsProjectVersionBefore(version, PROJECT_VERSION_NO_NAMESET);
-    std::vector<int> firstRedirectTo;
-    if (old) {
-        // One pass instead of a search per record: a large old file must not take quadratic time.
-        firstRedirectTo.assign(count, -1);
-        for (int i = 0; i < count; ++i) {
-            const CAddrRec* r = db.GetRecord(i);
-            WORD target = r->GetRedirectIndex();
-            if (r->IsRedirect() && target < count && firstRedirectTo[target] < 0)
-                firstRedirectTo[target] = i;
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        CAddrRec* rec = db.GetRecord(i);
-        if (old) {
-            CAddrRec* referrer = db.GetRecord(rec->GetReferrerIndex());
-            if (referrer) {
-                referrer->SetTypeNumber(1);
-                if (rec->GetTypeNumber() == 1 && referrer->HasFlag(AF_HIDDEN))
-                    rec->SetFlag(AF_HIDDEN, true);
-            }
-            if (rec->GetLinkKind() == 7) {
-                int from = firstRedirectTo[i];
-                rec->SetLinkKind(from >= 0 ? db.GetRecord(from)->GetLinkKind() : 1);
-            }
-        }
-        rec->SetFlags(rec->GetFlags() & AF_KEPT_ON_LOAD);
-    }
-}
-
 // The pools, starting addresses and records of an old-format file.
 struct OldProject {
     CStrPool hosts{64, 2048};
@@ -305,12 +270,52 @@ CQuarnDoc::LoadOutcome CQuarnDoc::ConvertOldProject(CArchive& ar, CProjectSettin
     return LOAD_OK;
 }
 
+CQuarnDoc::LoadRepairs CQuarnDoc::PrepareRepairs(DWORD version, const CAddrDb& db)
+{
+    LoadRepairs repairs;
+    repairs.old = IsProjectVersionBefore(version, PROJECT_VERSION_NO_NAMESET);
+    if (!repairs.old)
+        return repairs;
+    // One pass instead of a search per record: a large old file must not take quadratic time.
+    const int count = db.GetRecordCount();
+    repairs.firstRedirectTo.assign(static_cast<size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+        const CAddrRec* r = db.GetRecord(i);
+        WORD target = r->GetRedirectIndex();
+        if (r->IsRedirect() && target < count && repairs.firstRedirectTo[target] < 0)
+            repairs.firstRedirectTo[target] = i;
+    }
+    return repairs;
+}
+
+void CQuarnDoc::RepairRecord(const LoadRepairs& repairs, CAddrDb& db, int index)
+{
+    CAddrRec* rec = db.GetRecord(index);
+    if (!rec)
+        return;
+    if (repairs.old) {
+        // A record that links to others is a page, whatever its own type said; the referrer may
+        // have been shown (or passed over) already.
+        CAddrRec* referrer = db.GetRecord(rec->GetReferrerIndex());
+        if (referrer) {
+            referrer->SetTypeNumber(1);
+            if (rec->GetTypeNumber() == 1 && referrer->HasFlag(AF_HIDDEN))
+                rec->SetFlag(AF_HIDDEN, true);
+        }
+        if (rec->GetLinkKind() == 7) {
+            int from = repairs.firstRedirectTo[static_cast<size_t>(index)];
+            rec->SetLinkKind(from >= 0 ? db.GetRecord(from)->GetLinkKind() : 1);
+        }
+    }
+    rec->SetFlags(rec->GetFlags() & AF_KEPT_ON_LOAD);
+}
+
 CQuarnDoc::LoadOutcome CQuarnDoc::ReadProjectFile(CArchive& ar, CProjectSettings& settings, CAddrDb& db,
-                                                  bool& converted)
+                                                  bool& converted, DWORD& version)
 {
     converted = false;
+    version = 0;
     try {
-        DWORD version = 0;
         ar >> version;
         if (version == PROJECT_VERSION_REJECTED)
             return LOAD_INVALID;
@@ -326,7 +331,6 @@ CQuarnDoc::LoadOutcome CQuarnDoc::ReadProjectFile(CArchive& ar, CProjectSettings
             return LOAD_REJECTED;
         }
         ApplyUpgrades(version, settings, db);
-        RepairRecords(version, db);
         return LOAD_OK;
     } catch (const CException&) {
     } catch (const std::bad_alloc&) {

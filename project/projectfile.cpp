@@ -25,12 +25,13 @@ CQuarnDoc::LoadOutcome CQuarnDoc::LoadProject(CArchive& ar, bool quiet)
     CAddrDb db;
     db.SetHost(this);
     bool converted = false;
+    DWORD version = 0;
     LoadOutcome outcome;
     {
         // The accessors of the records work on the database being read.
         CAddrDb* active = g_pActiveAddrDb;
         g_pActiveAddrDb = &db;
-        outcome = ReadProjectFile(ar, settings, db, converted);
+        outcome = ReadProjectFile(ar, settings, db, converted, version);
         m_conversionProgress.reset();
         g_pActiveAddrDb = active;
     }
@@ -57,7 +58,11 @@ CQuarnDoc::LoadOutcome CQuarnDoc::LoadProject(CArchive& ar, bool quiet)
         progress->SetRange(0, count);
         progress->SetStep(128);
     }
+    // Each record is repaired, then shown, before the next is looked at: a referrer that only a
+    // later record makes a page has been passed over by then.
+    const LoadRepairs repairs = PrepareRepairs(version, m_db);
     for (int i = 0; i < count; ++i) {
+        RepairRecord(repairs, m_db, i);
         ShowInTree(*m_db.GetRecord(i), false, false);
         if ((count - i) % 128 == 0 && progress) {
             if (progress->CheckCancel()) {

@@ -3,6 +3,8 @@
 // and the application only through the faces of project/docviews.h, each of which may be absent.
 #pragma once
 
+#include <vector>
+
 #include "core/base/buf.h"
 #include "core/base/dwordset.h"
 #include "core/base/growarray.h"
@@ -195,9 +197,17 @@ private:
     enum LoadOutcome { LOAD_OK, LOAD_REJECTED, LOAD_INVALID, LOAD_CANCELLED };
 
     // Reads a project file into the given settings and database (both are scratch objects):
-    // tag, settings, database or the old-format conversion, the upgrades and the per-record
-    // repairs. Never throws.
-    LoadOutcome ReadProjectFile(CArchive& ar, CProjectSettings& settings, CAddrDb& db, bool& converted);
+    // tag, settings, database or the old-format conversion, and the upgrades; version receives
+    // the tag. Never throws.
+    LoadOutcome ReadProjectFile(CArchive& ar, CProjectSettings& settings, CAddrDb& db, bool& converted, DWORD& version);
+    // The per-record repairs of a file of the given tag. They run record by record as the tree is
+    // built, so that each record is shown as far as the records before it have repaired it.
+    struct LoadRepairs {
+        bool old = false;                 // a converted file: page types, hidden marks, link kinds
+        std::vector<int> firstRedirectTo; // per record of an old file, the first redirect to it; -1 none
+    };
+    static LoadRepairs PrepareRepairs(DWORD version, const CAddrDb& db);
+    static void RepairRecord(const LoadRepairs& repairs, CAddrDb& db, int index);
     LoadOutcome ConvertOldProject(CArchive& ar, CProjectSettings& settings, CAddrDb& db);
     // Loads and, on success, puts the content in place with the tree rebuilt; quiet shows
     // nothing, applies no run automation and leaves the document as it was on failure.

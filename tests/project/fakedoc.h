@@ -107,9 +107,11 @@ struct FakeTree : CDocTree {
     int selectFirstCalls = 0;
 
     void DeleteAllItems() override { items.clear(), selected = -1; }
+    // As the real tree: nothing is inserted under a parent that has no item.
     void InsertAddress(int index, int parent, bool disabled, bool sorted) override
     {
-        items.push_back({index, parent, disabled, sorted});
+        if (parent < 0 || Find(parent))
+            items.push_back({index, parent, disabled, sorted});
     }
     void DeleteAddress(int index) override
     {

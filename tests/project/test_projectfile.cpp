@@ -508,6 +508,59 @@ TEST(ProjectFile, OldFileReferrersBecomePages)
     EXPECT_STREQ("image/png", d.doc.m_db.GetRecord(1)->GetTypeName());
 }
 
+// An old file is repaired and shown record by record: a referrer that only a later record makes a
+// page has been passed over by then, and so has what lies below it across the boundary. Once
+// saved, the file shows them all.
+TEST(ProjectFile, OldFileTreeBuiltRecordByRecord)
+{
+    std::string b = U32(PROJECT_VERSION_OLD_3) + SettingsBytes().bytes;
+    b += Pool({"www.old.com", "other.org"}) + Pool({"/"});
+    b += Pool({"index.html", "p.html", "c.html", "i.png", "e.html", "f.html"});
+    b += Pool({"text/html", "image/png", "unknown"});
+    b += U32(1) + StartBytes(0, 0, "", "", "", 3, 0);
+    const uint32_t html = 0, png = 1, unknown = 2, none = 0xFFFFFFFF;
+    const OldRecord records[] = {
+        {1, 0, 0, 0, 80, 0, 0, none, 1, 200, html, 0, 0, 0, 0, 1}, // 0 the root
+        {1, 0, 0, 1, 80, 0, 0, 0, 1, 200, unknown, 0, 0, 0, 0, 1}, // 1 a page only by record 2
+        {1, 0, 0, 2, 80, 0, 0, 1, 1, 200, html, 0, 0, 0, 0, 1},    // 2 under the root
+        {1, 0, 0, 3, 80, 1, 0, 2, 1, 200, png, 0, 0, 0, 0, 1},     // 3 an image: no item
+        {1, 1, 0, 4, 80, 0, 0, 2, 1, 200, unknown, 0, 0, 0, 0, 1}, // 4 external, a page only by 5
+        {1, 1, 0, 5, 80, 0, 0, 4, 1, 200, html, 0, 0, 0, 0, 1},    // 5 its gateway is 4
+    };
+    b += U32(6);
+    for (const OldRecord& r : records)
+        b += OldRecordBytes(r);
+    quarntest::TempDir dir;
+    std::string path = dir.File("old.kvd");
+    ASSERT_TRUE(quarntest::WriteFile(path, b));
+    using Items = std::vector<std::pair<int, int>>; // index, parent
+    auto itemsOf = [](const FakeTree& tree) {
+        Items items;
+        for (const FakeTree::Item& it : tree.items)
+            items.emplace_back(it.index, it.parent);
+        return items;
+    };
+
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(6, d.doc.m_db.GetRecordCount());
+    EXPECT_EQ((Items{{0, -1}, {2, 0}}), itemsOf(d.tree));
+    // Record 5 went to the tree under its gateway, which had no item; it is marked all the same.
+    const bool inTree[] = {true, false, true, false, false, true};
+    const int types[] = {1, 1, 1, 5, 1, 1}; // every referrer a page by now; png after the seeds
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inTree[i], d.doc.m_db.GetRecord(i)->HasFlag(AF_IN_TREE));
+        EXPECT_EQ(types[i], d.doc.m_db.GetRecord(i)->GetTypeNumber());
+    }
+
+    std::string saved = dir.File("saved.kvd");
+    ASSERT_TRUE(d.doc.OnSaveDocument(saved.c_str()));
+    Doc again;
+    ASSERT_TRUE(again.doc.OnOpenDocument(saved.c_str()));
+    EXPECT_EQ((Items{{0, -1}, {1, 0}, {2, 0}, {4, 0}, {5, 4}}), itemsOf(again.tree));
+}
+
 TEST(ProjectFile, DamagedOldFileRejectedWithInformation)
 {
     for (const std::string& bytes :

@@ -262,6 +262,7 @@ TEST(QuarnDoc, DomainBoundaryDecidesExternalForWideModes)
     d.AddStart(root, 5); // boundary by domain
     int sameDomain = d.Add("http://shop.site.example/x.html", root, 404);
     int otherDomain = d.Add("http://www.other.example/x.html", root, 404);
+    d.doc.ShowInTree(d.Rec(root), false, false);
     d.doc.ShowInTree(d.Rec(sameDomain), false, false);
     d.doc.ShowInTree(d.Rec(otherDomain), false, false);
     EXPECT_EQ(nullptr, d.tree.Find(sameDomain));
