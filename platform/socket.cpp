@@ -21,6 +21,8 @@ constexpr int kFlagPollMs = 20;
 // At most this many addresses of one name are tried.
 constexpr int kMaxAddresses = 8;
 
+std::atomic<ResolveHook> g_resolveHook{nullptr};
+
 long long NowMs()
 {
     timespec ts{};
@@ -70,6 +72,10 @@ int ResolveAll(const char* host, std::uint32_t* addrs, int max)
     if (inet_pton(AF_INET, host, &numeric) == 1) {
         addrs[0] = numeric.s_addr;
         return 1;
+    }
+    if (ResolveHook hook = g_resolveHook.load(std::memory_order_acquire)) {
+        int count = hook(host, addrs, max);
+        return count < 0 ? 0 : (count > max ? max : count);
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -354,6 +360,11 @@ bool ResolveIPv4(const char* host, std::uint32_t* addr)
     if (addr)
         *addr = found;
     return true;
+}
+
+void SetResolveHook(ResolveHook hook)
+{
+    g_resolveHook.store(hook, std::memory_order_release);
 }
 
 std::uint32_t MakeIPv4(unsigned a, unsigned b, unsigned c, unsigned d)

@@ -93,6 +93,13 @@ private:
 // The IPv4 address of a dotted address or host name, in network byte order; false when there is
 // none.
 bool ResolveIPv4(const char* host, std::uint32_t* addr);
+
+// A name lookup in place of the system's: fills at most max addresses (network byte order) for a
+// host name and returns their count, 0 when it knows none. Dotted addresses never reach it.
+using ResolveHook = int (*)(const char* host, std::uint32_t* addrs, int max);
+// Installs the lookup that every later connect by name uses (null: the system's resolver again);
+// for tests that must reach a loopback listener through a chosen name. Safe from any thread.
+void SetResolveHook(ResolveHook hook);
 // a.b.c.d in network byte order.
 std::uint32_t MakeIPv4(unsigned a, unsigned b, unsigned c, unsigned d);
 // The dotted form of an address in network byte order.

@@ -17,13 +17,29 @@ std::int64_t Now()
     return CTime::GetCurrentTime().GetTime();
 }
 
-// A host that may go into a request line and a Host line: letters, digits, '.' and '-' only.
-bool IsPlainHost(const CBuf& host)
+// False for a host holding a byte that no server name can hold: control bytes, blanks and DEL,
+// which would also break the Host line, and the delimiters of an address's server part (a user
+// name, a port, a path, a query). Anything else ('_' of many real names, bytes from 0x80) is
+// for the name lookup to judge.
+bool CanBeHost(const CBuf& host)
 {
     for (int i = 0; i < host.GetLength(); ++i) {
         unsigned char c = static_cast<unsigned char>(host[i]);
-        if (!IsAlnum(c) && c != '.' && c != '-')
+        if (c <= 0x20 || c == 0x7F)
             return false;
+        switch (c) {
+        case '/':
+        case '\\':
+        case '?':
+        case '#':
+        case '@':
+        case ':':
+        case '[':
+        case ']':
+            return false;
+        default:
+            break;
+        }
     }
     return true;
 }
@@ -104,7 +120,7 @@ bool CConnection::Connect()
     if (scheme != SCHEME_HTTP && scheme != SCHEME_FTP)
         return false;
     const CBuf& host = m_url.GetHost();
-    if ((m_serverAddr == 0 && host.IsEmpty()) || !IsPlainHost(host)) {
+    if ((m_serverAddr == 0 && host.IsEmpty()) || !CanBeHost(host)) {
         m_status = RS_CONNECT_FAILED;
         return false;
     }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,8 @@ private:
 // The request fields of CConnectionManager::StartConnection, with the defaults of a plain GET.
 struct Request {
     std::string url;
+    // When set, the address as these parts, unparsed (for bytes that a parse would clean away).
+    std::optional<CUrl> parts;
     DWORD serverAddr = 0;
     HWND owner = 0;
     int slot = -1;
@@ -238,7 +241,7 @@ struct Request {
 
 inline bool StartRequest(const Request& r, CConnectionManager& manager = theConnectionManager)
 {
-    CUrl url(r.url.c_str(), theDefaultUrl, false);
+    CUrl url = r.parts ? *r.parts : CUrl(r.url.c_str(), theDefaultUrl, false);
     CBuf extra(r.extraHeaders.data(), static_cast<int>(r.extraHeaders.size()));
     return manager.StartConnection(url, r.serverAddr, r.owner, r.slot, r.tag, r.htmlOnly, r.referer.c_str(),
                                    r.userAgent.c_str(), r.modifiedSince, r.minSize, r.maxSize, r.account.c_str(),

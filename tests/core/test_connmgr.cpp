@@ -150,7 +150,6 @@ TEST_F(ConnMgr, ConnectFailures)
         {"news:comp.lang.c", 0},
         {"mailto:someone@127.0.0.1", 0},
         {"gopher://127.0.0.1:" + port + "/", 0},
-        {"http://bad_host:" + port + "/", RS_CONNECT_FAILED}, // only letters, digits, '.' and '-'
         {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", RS_CONNECT_FAILED},
     };
     for (const Case& c : cases) {
@@ -167,6 +166,96 @@ TEST_F(ConnMgr, ConnectFailures)
         rec.events.clear();
     }
     EXPECT_EQ(server.Accepted(), 0);
+}
+
+// Names the test's own lookup knows: every one of them is the loopback listener.
+std::mutex g_lookupLock;
+std::vector<std::string> g_lookups;
+
+int LoopbackLookup(const char* host, std::uint32_t* addrs, int max)
+{
+    std::lock_guard<std::mutex> hold(g_lookupLock);
+    g_lookups.push_back(host);
+    std::string name = host;
+    if (max < 1 || name.size() < 5 || name.compare(name.size() - 5, 5, ".test") != 0)
+        return 0;
+    addrs[0] = MakeIPv4(127, 0, 0, 1);
+    return 1;
+}
+
+std::vector<std::string> Lookups()
+{
+    std::lock_guard<std::mutex> hold(g_lookupLock);
+    return g_lookups;
+}
+
+TEST_F(ConnMgr, AHostIsRefusedOnlyForBytesNoServerNameCanHold)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    const std::string port = std::to_string(server.Port());
+    struct HookScope {
+        HookScope() { SetResolveHook(LoopbackLookup); }
+        ~HookScope() { SetResolveHook(nullptr); }
+    } hook;
+    struct Case {
+        std::string host;
+        bool knownAddress; // connected by address, without a lookup
+        WORD status;
+        bool lookedUp;
+    };
+    std::vector<Case> cases = {
+        {"under_score.test", false, 200, true},
+        {"_leading.test", false, 200, true},
+        {"caf\xc3\xa9.test", false, 200, true},
+        {"with_underscore.invalid", true, 200, false},
+        {"no_such.name", false, RS_CONNECT_FAILED, true}, // the lookup knows none
+        {"a b.test", false, RS_CONNECT_FAILED, false},
+        {"a\tb.test", false, RS_CONNECT_FAILED, false},
+        {"a\x7f"
+         "b.test",
+         false, RS_CONNECT_FAILED, false},
+        {"user@under_score.test", false, RS_CONNECT_FAILED, false},
+        {"a:b.test", false, RS_CONNECT_FAILED, false},
+        {"a/b.test", false, RS_CONNECT_FAILED, false},
+        {"a\\b.test", false, RS_CONNECT_FAILED, false},
+        {"a?b.test", false, RS_CONNECT_FAILED, false},
+        {"a#b.test", false, RS_CONNECT_FAILED, false},
+        {"[a].test", false, RS_CONNECT_FAILED, false},
+        {"a\x01"
+         "b.test",
+         true, RS_CONNECT_FAILED, false}, // however it is connected
+    };
+    size_t requests = 0;
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> hold(g_lookupLock);
+            g_lookups.clear();
+        }
+        Request r;
+        // As parts, unparsed: a parse would clean some of these bytes away or split at them.
+        r.parts = CUrl(SCHEME_HTTP, static_cast<WORD>(server.Port()), c.host.c_str(), "/", "x.html");
+        if (c.knownAddress)
+            r.serverAddr = MakeIPv4(127, 0, 0, 1);
+        rec.events.clear();
+        DoneRecord d = Fetch(r, rec);
+        ASSERT_NE(d.conn, nullptr) << c.host;
+        EXPECT_EQ(d.status, c.status) << c.host;
+        std::vector<std::string> asked = Lookups();
+        EXPECT_EQ(!asked.empty(), c.lookedUp) << c.host;
+        if (c.lookedUp) {
+            EXPECT_EQ(asked[0], c.host);
+        }
+        if (c.status == 200) {
+            ASSERT_EQ(server.Requests().size(), ++requests) << c.host;
+            EXPECT_NE(server.Requests().back().find("\r\nHost: " + c.host + ":" + port + "\r\n"), std::string::npos)
+                << server.Requests().back();
+            if (!c.knownAddress) {
+                EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(d.conn)), 0) << c.host;
+            }
+        }
+    }
+    EXPECT_EQ(server.Requests().size(), requests);
 }
 
 TEST_F(ConnMgr, ThroughAProxyTheKnownAddressStaysAndIsNotReported)

@@ -94,6 +94,32 @@ TEST(Socket, AddressesAreNetworkOrderValues)
     EXPECT_FALSE(ResolveIPv4(nullptr, &addr));
 }
 
+// Two addresses for one chosen name, none for any other.
+int TwoForOneName(const char* host, std::uint32_t* addrs, int max)
+{
+    if (std::string(host) != "two_addresses.test")
+        return 0;
+    const std::uint32_t both[2] = {MakeIPv4(10, 0, 0, 9), kLoopback};
+    int n = max < 2 ? max : 2;
+    for (int i = 0; i < n; ++i)
+        addrs[i] = both[i];
+    return 2;
+}
+
+TEST(Socket, AResolveHookTakesNameLookupsOver)
+{
+    SetResolveHook(TwoForOneName);
+    std::uint32_t addr = 0;
+    EXPECT_TRUE(ResolveIPv4("two_addresses.test", &addr));
+    EXPECT_EQ(addr, MakeIPv4(10, 0, 0, 9));
+    EXPECT_FALSE(ResolveIPv4("localhost", &addr)); // the system's names are not asked
+    EXPECT_TRUE(ResolveIPv4("127.0.0.1", &addr));  // dotted addresses never reach the hook
+    EXPECT_EQ(addr, kLoopback);
+    SetResolveHook(nullptr);
+    EXPECT_TRUE(ResolveIPv4("localhost", &addr));
+    EXPECT_FALSE(ResolveIPv4("two_addresses.test", &addr));
+}
+
 TEST(Socket, ConnectSendReceiveAndEndOfData)
 {
     CWakeEvent wake;
