@@ -133,10 +133,13 @@ struct Fetcher {
     {
         if (next >= urls.size())
             return false;
-        CUrl url(urls[next++].c_str(), theDefaultUrl, false);
-        return theConnectionManager.StartConnection(url, 0, hwnd, -1, 0, false, "", "quarn-bench", CTime(), 0, 0, "",
-                                                    "", 0, 0, CTime(), CTime(), false, "", CBuf(), spillFolder.c_str(),
-                                                    memoryLimit);
+        CConnectionRequest request;
+        request.url = CUrl(urls[next++].c_str(), theDefaultUrl, false);
+        request.ownerWnd = hwnd;
+        request.userAgent = "quarn-bench";
+        request.spillFolder = spillFolder.c_str();
+        request.memoryLimit = memoryLimit;
+        return theConnectionManager.StartConnection(request);
     }
 
     double Run()

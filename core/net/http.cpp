@@ -140,7 +140,7 @@ CBuf MakeBasicCredentials(const char* account, const char* password)
 
 bool CConnection::OverHttp() const
 {
-    return m_url.GetScheme() == SCHEME_HTTP || (m_manager && m_manager->m_useProxy);
+    return m_url.GetScheme() == SCHEME_HTTP || m_proxy.useProxy;
 }
 
 bool CConnection::IsXml() const
@@ -175,7 +175,7 @@ bool CConnection::SendRequest()
         m_manager->m_requestSent = true;
     if (m_url.GetPath().IsEmpty())
         return false;
-    const bool viaProxy = m_manager && m_manager->m_useProxy;
+    const bool viaProxy = m_proxy.useProxy;
     if (m_url.GetScheme() == SCHEME_FTP && !viaProxy)
         return FtpRetrieve();
 
@@ -205,9 +205,9 @@ bool CConnection::SendRequest()
     CTime since = m_notBefore.GetTime() ? m_notBefore : m_modifiedSince;
     if (since.GetTime())
         AppendLine(request, "If-Modified-Since: ", since.FormatGmt("%a, %d %b %Y %H:%M:%S GMT"));
-    if (viaProxy && !m_manager->m_proxyAccount.IsEmpty())
+    if (viaProxy && !m_proxy.account.IsEmpty())
         AppendLine(request, "Proxy-Authorization: Basic ",
-                   MakeBasicCredentials(m_manager->m_proxyAccount, m_manager->m_proxyPassword).GetText());
+                   MakeBasicCredentials(m_proxy.account, m_proxy.password).GetText());
     if (!m_account.IsEmpty())
         AppendLine(request, "Authorization: Basic ", MakeBasicCredentials(m_account, m_password).GetText());
     if (!m_extraHeaders.IsEmpty())
@@ -241,7 +241,7 @@ bool CConnection::ParseResponseHeader()
 // dataEnded: the peer has closed, so the bytes held are all there will be.
 bool CConnection::ParseHeader(bool dataEnded)
 {
-    if (m_url.GetScheme() == SCHEME_FTP && !(m_manager && m_manager->m_useProxy)) {
+    if (m_url.GetScheme() == SCHEME_FTP && !m_proxy.useProxy) {
         m_status = 200;
         m_headerDone = true;
         return true;
