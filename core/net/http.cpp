@@ -456,6 +456,7 @@ bool CConnection::Receive()
         if (m_headerDone && IsSuccess(m_status) && !m_lengthGiven && m_maxSize && m_received > m_maxSize)
             m_status = RS_ABOVE_MAX_SIZE;
 
+        // A stop ends even a page at once: reading on would only meet the woken socket.
         if (IsStopping()) {
             m_status = StopStatus();
             break;
@@ -482,6 +483,8 @@ bool CConnection::Receive()
     // A body cut short of its announced length is no complete file.
     if (ended && m_lengthGiven && IsSuccess(m_status) && m_received < m_contentLength.load())
         m_status = RS_RECEIVE_FAILED;
+    // Only a reply that nothing else explains is none: a stop or a time-out before the first byte
+    // keeps its own code, or the run would ask again for a transfer that was ended on purpose.
     if (OverHttp() && m_received == 0 && m_header.IsEmpty() && m_status == 0)
         m_status = RS_NO_REPLY;
     if (IsSuccess(m_status) && !m_lengthGiven && m_minSize && m_received < m_minSize)
