@@ -1,7 +1,11 @@
-// Fetching from nginx on 127.0.0.1 through the connection manager with 10 connections: 2,000
-// small files, then one 200 MB file spilled to disk as a run stores it. curl fetches the same
-// files in the same run, 10 transfers at once, for comparison. Prints requests per second and
-// MB/s for both.
+// Fetching from nginx on 127.0.0.1 through the connection manager with 10 connections, beside curl
+// in the same run: 2,000 small files, then one 200 MB file spilled to disk as a run stores it and
+// the same file kept in memory. Each round runs quarn and curl once on each; the figures are the
+// min, median and max over the rounds, wall time and CPU time (user + system; curl's from its own
+// process), and quarn's peak memory for the body kept in memory. Every body quarn fetched is
+// compared with the file it came from, and curl's large copy likewise.
+//
+// bench_core_fetch [rounds]   (5 by default)
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,14 +15,17 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +51,20 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double CpuSeconds(const rusage& u)
+{
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of this process so far, every thread included.
+double OwnCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return CpuSeconds(u);
 }
 
 std::string FindProgram(const char* name)
@@ -73,11 +94,15 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& log)
     return pid;
 }
 
-int WaitExit(pid_t pid)
+// The child's exit code, -1 when it did not exit normally; its CPU use into *usage when given.
+int WaitExit(pid_t pid, rusage* usage = nullptr)
 {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid)
         return -1;
+    if (usage)
+        *usage = u;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -113,35 +138,111 @@ bool WaitForPort(int port)
     return false;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes)
+bool WriteFile(const std::string& path, const char* bytes, size_t n)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes, static_cast<std::streamsize>(n));
     return static_cast<bool>(out);
 }
 
-// Fetches the addresses through theConnectionManager, kConnections at once; the body bytes in all.
+// Small file i: its number, then bytes that differ from file to file.
+std::string SmallFile(int i)
+{
+    std::string s = "file " + std::to_string(i) + "\n";
+    while (s.size() < static_cast<size_t>(kSmallSize))
+        s += static_cast<char>('a' + (s.size() * 7 + static_cast<size_t>(i)) % 26);
+    return s;
+}
+
+// The large file's bytes: no block repeats within the file.
+std::string LargeFile()
+{
+    std::string bytes(static_cast<size_t>(kLargeSize), '\0');
+    std::uint32_t x = 2463534242u;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+bool FileEquals(const std::string& path, const std::string& expected)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    size_t at = 0;
+    while (in) {
+        in.read(&block[0], static_cast<std::streamsize>(block.size()));
+        size_t n = static_cast<size_t>(in.gcount());
+        if (n == 0)
+            break;
+        if (at + n > expected.size() || std::memcmp(block.data(), expected.data() + at, n) != 0)
+            return false;
+        at += n;
+    }
+    return at == expected.size();
+}
+
+// The kilobytes of a line of /proc/self/status ("VmHWM:", "VmRSS:").
+long StatusKb(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n);
+    return -1;
+}
+
+// Starts the peak-memory figure again from what the process uses now.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Sample {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+// Fetches the addresses through theConnectionManager, kConnections at once, and checks every body
+// against what it must be: in memory, or in the temporary file when it went there.
 struct Fetcher {
     std::vector<std::string> urls;
+    std::vector<const std::string*> expected; // one per address
     std::string spillFolder;
     DWORD memoryLimit = 0;
-    size_t next = 0, finished = 0, failed = 0;
+    size_t next = 0, finished = 0, failed = 0, wrong = 0, spilled = 0;
     unsigned long long bytes = 0;
     HWND hwnd = 0;
+    std::vector<std::string> spillPaths;
 
     bool StartNext()
     {
         if (next >= urls.size())
             return false;
-        CUrl url(urls[next++].c_str(), theDefaultUrl, false);
-        return theConnectionManager.StartConnection(url, 0, hwnd, -1, 0, false, "", "quarn-bench", CTime(), 0, 0, "",
-                                                    "", 0, 0, CTime(), CTime(), false, "", CBuf(), spillFolder.c_str(),
-                                                    memoryLimit);
+        CConnectionRequest request;
+        request.url = CUrl(urls[next].c_str(), theDefaultUrl, false);
+        request.tag = static_cast<int>(next);
+        request.ownerWnd = hwnd;
+        request.userAgent = "quarn-bench";
+        request.spillFolder = spillFolder.c_str();
+        request.memoryLimit = memoryLimit;
+        ++next;
+        return theConnectionManager.StartConnection(request);
     }
 
-    double Run()
+    Sample Run()
     {
-        hwnd = CreateMessageTarget([this](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        next = finished = failed = wrong = spilled = 0;
+        bytes = 0;
+        spillPaths.clear();
+        Clock::time_point end;
+        double cpuEnd = 0;
+        hwnd = CreateMessageTarget([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
             if (msg != WM_CONN_DONE)
                 return 1;
             auto* conn = reinterpret_cast<CConnection*>(w);
@@ -149,11 +250,22 @@ struct Fetcher {
             if (conn->m_status != 200)
                 ++failed;
             bytes += conn->m_received;
-            if (!conn->m_spillPath.IsEmpty())
-                std::remove(conn->m_spillPath.GetText());
+            const std::string& want = *expected[static_cast<size_t>(conn->m_tag)];
+            if (!conn->m_spillPath.IsEmpty()) {
+                ++spilled;
+                spillPaths.push_back(conn->m_spillPath.GetText()); // compared once the clock has stopped
+            } else if (static_cast<size_t>(conn->m_body.GetLength()) != want.size() ||
+                       std::memcmp(conn->m_body.GetData(), want.data(), want.size()) != 0) {
+                ++wrong;
+            }
+            if (finished == urls.size()) {
+                end = Clock::now();
+                cpuEnd = OwnCpuSeconds();
+            }
             StartNext();
             return 1;
         });
+        const double cpuStart = OwnCpuSeconds();
         auto start = Clock::now();
         for (int i = 0; i < kConnections; ++i)
             StartNext();
@@ -165,20 +277,51 @@ struct Fetcher {
         });
         check.start(1);
         loop.exec();
-        double seconds = SecondsSince(start);
         DestroyMessageTarget(hwnd);
-        return seconds;
+        for (const std::string& path : spillPaths) {
+            if (!FileEquals(path, *expected[0]))
+                ++wrong;
+            std::remove(path.c_str());
+        }
+        return {std::chrono::duration<double>(end - start).count(), cpuEnd - cpuStart};
     }
+
+    bool Good() const { return failed == 0 && wrong == 0 && finished == urls.size(); }
 };
 
-double RunCurl(const std::string& curl, const std::string& config, const std::string& log)
+// curl with a config file of addresses, kConnections transfers at once.
+Sample RunCurl(const std::string& curl, const std::string& config, const std::string& log, bool* ok)
 {
     auto start = Clock::now();
+    rusage usage{};
     pid_t pid =
         Spawn({curl, "-s", "-S", "--parallel", "--parallel-max", std::to_string(kConnections), "-K", config}, log);
-    if (pid < 0 || WaitExit(pid) != 0)
-        return -1;
-    return SecondsSince(start);
+    *ok = pid >= 0 && WaitExit(pid, &usage) == 0;
+    return {SecondsSince(start), CpuSeconds(usage)};
+}
+
+struct Series {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    double At(double fraction) const
+    {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1))];
+    }
+    double Min() const { return At(0); }
+    double Median() const { return At(0.5); }
+    double Max() const { return At(1); }
+};
+
+// One line of figures: a rate worked out from the seconds (so its min comes from the slowest
+// round), then the CPU time per unit.
+void PrintLine(const char* who, const Series& seconds, const Series& cpu, double units, const char* rateUnit,
+               double cpuScale, const char* cpuUnit)
+{
+    std::printf("  %-22s %9.1f %9.1f %9.1f %s   cpu %8.2f %8.2f %8.2f %s\n", who, units / seconds.Max(),
+                units / seconds.Median(), units / seconds.Min(), rateUnit, cpu.Min() * cpuScale,
+                cpu.Median() * cpuScale, cpu.Max() * cpuScale, cpuUnit);
 }
 
 } // namespace
@@ -186,6 +329,7 @@ double RunCurl(const std::string& curl, const std::string& config, const std::st
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string nginx = FindProgram("nginx"), curl = FindProgram("curl");
     if (nginx.empty() || curl.empty()) {
         std::fprintf(stderr, "nginx and curl are needed\n");
@@ -197,17 +341,13 @@ int main(int argc, char** argv)
     const std::string work = templ;
     const std::string root = work + "/root";
     std::filesystem::create_directories(root + "/small");
-    std::string small(kSmallSize, 's');
-    for (int i = 0; i < kSmallFiles; ++i)
-        WriteFile(root + "/small/f" + std::to_string(i) + ".txt", small);
-    {
-        std::ofstream big(root + "/large.bin", std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>(i * 131 + 7);
-        for (long long left = kLargeSize; left > 0; left -= static_cast<long long>(block.size()))
-            big.write(block.data(), static_cast<std::streamsize>(std::min<long long>(left, block.size())));
+    std::vector<std::string> smallBodies;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        smallBodies.push_back(SmallFile(i));
+        WriteFile(root + "/small/f" + std::to_string(i) + ".txt", smallBodies.back().data(), smallBodies.back().size());
     }
+    const std::string largeBody = LargeFile();
+    WriteFile(root + "/large.bin", largeBody.data(), largeBody.size());
 
     const int port = FreePort();
     const std::string conf =
@@ -218,7 +358,7 @@ int main(int argc, char** argv)
         work + "/cb;\n proxy_temp_path " + work + "/px;\n fastcgi_temp_path " + work + "/fc;\n uwsgi_temp_path " +
         work + "/uw;\n scgi_temp_path " + work + "/sc;\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
         ";\n  root " + root + ";\n }\n}\n";
-    WriteFile(work + "/nginx.conf", conf);
+    WriteFile(work + "/nginx.conf", conf.data(), conf.size());
     pid_t server = Spawn({nginx, "-p", work, "-c", work + "/nginx.conf", "-e", work + "/error.log"}, work + "/run.log");
     if (server < 0 || !WaitForPort(port)) {
         std::fprintf(stderr, "nginx did not start\n");
@@ -226,48 +366,92 @@ int main(int argc, char** argv)
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
-    Fetcher small10;
-    for (int i = 0; i < kSmallFiles; ++i)
-        small10.urls.push_back(base + "/small/f" + std::to_string(i) + ".txt");
-    double ourSmall = small10.Run();
-
-    Fetcher large;
-    large.urls.push_back(base + "/large.bin");
-    large.spillFolder = work + "/spill/";
-    large.memoryLimit = 4 * 1024 * 1024;
-    double ourLarge = large.Run();
-
+    Fetcher small;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        small.urls.push_back(base + "/small/f" + std::to_string(i) + ".txt");
+        small.expected.push_back(&smallBodies[static_cast<size_t>(i)]);
+    }
+    Fetcher spilled;
+    spilled.urls.push_back(base + "/large.bin");
+    spilled.expected.push_back(&largeBody);
+    spilled.spillFolder = work + "/spill/";
+    spilled.memoryLimit = 4 * 1024 * 1024;
     Fetcher inMemory;
     inMemory.urls.push_back(base + "/large.bin");
-    double ourMemory = inMemory.Run();
+    inMemory.expected.push_back(&largeBody);
 
-    std::string smallConfig, largeConfig;
+    std::string smallConfig;
     for (int i = 0; i < kSmallFiles; ++i)
         smallConfig += "url = \"" + base + "/small/f" + std::to_string(i) + ".txt\"\noutput = \"/dev/null\"\n";
-    largeConfig = "url = \"" + base + "/large.bin\"\noutput = \"" + work + "/curl-large.bin\"\n";
-    WriteFile(work + "/small.curl", smallConfig);
-    WriteFile(work + "/large.curl", largeConfig);
-    double curlSmall = RunCurl(curl, work + "/small.curl", work + "/curl.log");
-    double curlLarge = RunCurl(curl, work + "/large.curl", work + "/curl.log");
+    const std::string curlCopy = work + "/curl-large.bin";
+    const std::string largeConfig = "url = \"" + base + "/large.bin\"\noutput = \"" + curlCopy + "\"\n";
+    WriteFile(work + "/small.curl", smallConfig.data(), smallConfig.size());
+    WriteFile(work + "/large.curl", largeConfig.data(), largeConfig.size());
+
+    Series ourSmall, ourSmallCpu, curlSmall, curlSmallCpu, ourSpill, ourSpillCpu, ourMem, ourMemCpu, curlLarge,
+        curlLargeCpu, peak;
+    bool good = true;
+    const long baseKb = StatusKb("VmRSS:");
+    for (int round = 0; round < rounds; ++round) {
+        Sample s = small.Run();
+        ourSmall.Add(s.seconds);
+        ourSmallCpu.Add(s.cpu);
+        bool curlOk = false;
+        s = RunCurl(curl, work + "/small.curl", work + "/curl.log", &curlOk);
+        curlSmall.Add(s.seconds);
+        curlSmallCpu.Add(s.cpu);
+        good = good && curlOk && small.Good();
+
+        s = spilled.Run();
+        ourSpill.Add(s.seconds);
+        ourSpillCpu.Add(s.cpu);
+        good = good && spilled.Good() && spilled.spilled == 1;
+
+        const long beforeKb = StatusKb("VmRSS:");
+        ResetPeakMemory();
+        s = inMemory.Run();
+        peak.Add(static_cast<double>(StatusKb("VmHWM:") - beforeKb) * 1024.0);
+        ourMem.Add(s.seconds);
+        ourMemCpu.Add(s.cpu);
+        good = good && inMemory.Good() && inMemory.spilled == 0;
+
+        s = RunCurl(curl, work + "/large.curl", work + "/curl.log", &curlOk);
+        curlLarge.Add(s.seconds);
+        curlLargeCpu.Add(s.cpu);
+        good = good && curlOk && FileEquals(curlCopy, largeBody);
+        std::remove(curlCopy.c_str());
+        if (!good) {
+            std::fprintf(stderr,
+                         "round %d: a transfer failed or fetched other bytes (quarn small %zu failed %zu wrong, "
+                         "spilled %zu/%zu, in memory %zu/%zu; curl %s)\n",
+                         round + 1, small.failed, small.wrong, spilled.failed, spilled.wrong, inMemory.failed,
+                         inMemory.wrong, curlOk ? "ok" : "failed");
+            break;
+        }
+    }
 
     kill(server, SIGTERM);
     WaitExit(server);
 
     const double mb = static_cast<double>(kLargeSize) / 1e6;
-    std::printf("small files: %d of %d bytes, %d connections\n", kSmallFiles, kSmallSize, kConnections);
-    std::printf("  quarn: %8.0f requests/s  (%.2f s, %zu failed, %llu bytes)\n", kSmallFiles / ourSmall, ourSmall,
-                small10.failed, small10.bytes);
-    if (curlSmall > 0)
-        std::printf("  curl:  %8.0f requests/s  (%.2f s)\n", kSmallFiles / curlSmall, curlSmall);
-    std::printf("large file: %.0f MB, spilled to disk past 4 MiB\n", mb);
-    std::printf("  quarn: %8.1f MB/s  (%.2f s, %zu failed, %llu bytes)\n", mb / ourLarge, ourLarge, large.failed,
-                large.bytes);
-    std::printf("  quarn: %8.1f MB/s  kept in memory (%.2f s, %zu failed)\n", mb / ourMemory, ourMemory,
-                inMemory.failed);
-    if (curlLarge > 0)
-        std::printf("  curl:  %8.1f MB/s  (%.2f s)\n", mb / curlLarge, curlLarge);
+    std::printf("%d rounds; each figure min, median and max over the rounds\n",
+                static_cast<int>(ourSmall.values.size()));
+    std::printf("small files: %d of %d bytes, %d connections, contents checked\n", kSmallFiles, kSmallSize,
+                kConnections);
+    PrintLine("quarn", ourSmall, ourSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
+    PrintLine("curl", curlSmall, curlSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
+    std::printf("  quarn / curl CPU per request (medians): %.2f\n", ourSmallCpu.Median() / curlSmallCpu.Median());
+    std::printf("large file: %.0f MB, contents checked\n", mb);
+    PrintLine("quarn, spilled past 4M", ourSpill, ourSpillCpu, mb, "MB/s ", 1, "s");
+    PrintLine("quarn, in memory", ourMem, ourMemCpu, mb, "MB/s ", 1, "s");
+    PrintLine("curl, to a file", curlLarge, curlLargeCpu, mb, "MB/s ", 1, "s");
+    std::printf("  quarn / curl rate (medians): spilled %.2f, in memory %.2f\n", curlLarge.Median() / ourSpill.Median(),
+                curlLarge.Median() / ourMem.Median());
+    std::printf("  quarn peak memory above the process before the transfer, in memory: %.2f %.2f %.2f x the body "
+                "(process at start %.0f MB)\n",
+                peak.Min() / static_cast<double>(kLargeSize), peak.Median() / static_cast<double>(kLargeSize),
+                peak.Max() / static_cast<double>(kLargeSize), static_cast<double>(baseKb) / 1024.0);
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
-    return small10.failed || large.failed || inMemory.failed ||
-           large.bytes != static_cast<unsigned long long>(kLargeSize);
+    return good ? 0 : 1;
 }

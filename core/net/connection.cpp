@@ -7,7 +7,6 @@
 #include "platform/exception.h"
 
 #include <new>
-#include <string>
 
 namespace
 {
@@ -54,22 +53,18 @@ void CutShort(CConnection* conn)
 
 } // namespace
 
-CConnection::CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
-                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize,
-                         const char* account, const char* password, int probeX, int probeY, CTime notBefore,
-                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
-                         CConnectionManager* manager)
-    : m_url(url), m_serverAddr(serverAddr), m_ownerWnd(ownerWnd), m_slot(slot), m_tag(tag),
-      m_htmlOnly(htmlOnly ? 1 : 0), m_referer(referer), m_userAgent(userAgent), m_modifiedSince(modifiedSince),
-      m_minSize(minSize), m_maxSize(maxSize), m_account(account), m_password(password), m_probeX(probeX),
-      m_probeY(probeY), m_notBefore(notBefore), m_notAfter(notAfter), m_post(post ? 1 : 0),
-      m_postBody(postBody ? postBody : ""), m_extraHeaders(extraHeaders), m_body(0, 16384), m_status(0),
-      m_contentLength(0), m_redirect(SCHEME_HTTP, 80, "", "/", ""), m_elapsed(0), m_noHeader(0), m_memoryLimit(0),
-      m_received(0), m_manager(manager), m_thread(std::thread::id()), m_state(CONN_IDLE), m_connectTime(0),
+CConnection::CConnection(const CConnectionRequest& request, const CProxySettings& proxy, CConnectionManager* manager)
+    : m_url(request.url), m_serverAddr(request.serverAddr), m_ownerWnd(request.ownerWnd), m_slot(request.slot),
+      m_tag(request.tag), m_htmlOnly(request.htmlOnly ? 1 : 0), m_referer(request.referer),
+      m_userAgent(request.userAgent), m_modifiedSince(request.modifiedSince), m_minSize(request.minSize),
+      m_maxSize(request.maxSize), m_account(request.account), m_password(request.password), m_probeX(request.probeX),
+      m_probeY(request.probeY), m_notBefore(request.notBefore), m_notAfter(request.notAfter),
+      m_post(request.post ? 1 : 0), m_postBody(request.postBody), m_extraHeaders(request.extraHeaders),
+      m_body(0, 16384), m_status(0), m_contentLength(0), m_redirect(SCHEME_HTTP, 80, "", "/", ""), m_elapsed(0),
+      m_noHeader(0), m_spillFolder(request.spillFolder), m_memoryLimit(request.memoryLimit), m_received(0),
+      m_proxy(proxy), m_manager(manager), m_thread(std::thread::id()), m_state(CONN_IDLE), m_connectTime(0),
       m_stateTime(0), m_stop(false), m_timedOut(false), m_ftpCode(0)
 {
-    // The post body is a text: its NUL is no part of it.
-    m_postBody.SetEnd(static_cast<int>(std::char_traits<char>::length(postBody ? postBody : "")));
     m_body.SetGrowStep(16384);
 }
 
@@ -124,14 +119,14 @@ bool CConnection::Connect()
         m_status = RS_CONNECT_FAILED;
         return false;
     }
-    const bool viaProxy = m_manager && m_manager->m_useProxy;
+    const bool viaProxy = m_proxy.useProxy;
     CConnSocket& sock = (viaProxy || scheme == SCHEME_HTTP) ? m_socket : m_ctrlSocket;
     WORD port = m_url.GetPort() ? m_url.GetPort() : CUrl::GetDefaultPort(scheme);
     long r;
     if (viaProxy) {
-        int proxyPort = m_manager->m_proxyPort;
+        const int proxyPort = m_proxy.port;
         r = (proxyPort > 0 && proxyPort <= 0xFFFF)
-                ? sock.ConnectToHost(m_manager->m_proxyServer, static_cast<std::uint16_t>(proxyPort), nullptr)
+                ? sock.ConnectToHost(m_proxy.server, static_cast<std::uint16_t>(proxyPort), nullptr)
                 : SOCK_ERROR;
     } else if (m_serverAddr) {
         r = sock.ConnectTo(m_serverAddr, port);

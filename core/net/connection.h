@@ -14,6 +14,7 @@
 
 #include "core/base/buf.h"
 #include "core/base/url.h"
+#include "core/net/connrequest.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
 #include "platform/message.h"
@@ -91,11 +92,8 @@ private:
 class CConnection
 {
 public:
-    // From the request fields of CConnectionManager::StartConnection (1 to 20) and the manager.
-    CConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly, const char* referer,
-                const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize, const char* account,
-                const char* password, int probeX, int probeY, CTime notBefore, CTime notAfter, bool post,
-                const char* postBody, const CBuf& extraHeaders, CConnectionManager* manager);
+    // From the request, the manager's proxy settings as they stand now, and the manager.
+    CConnection(const CConnectionRequest& request, const CProxySettings& proxy, CConnectionManager* manager);
     ~CConnection();
     CConnection(const CConnection&) = delete;
     CConnection& operator=(const CConnection&) = delete;
@@ -125,7 +123,7 @@ public:
     // True once the manager closed this connection or stops all of them.
     bool IsStopping() const;
 
-    // Request (StartConnection's arguments).
+    // Request (the fields of the request value).
     CUrl m_url;
     DWORD m_serverAddr;
     HWND m_ownerWnd;
@@ -165,6 +163,7 @@ public:
     DWORD m_received;
 
     // Run.
+    CProxySettings m_proxy; // copied when the request started; the manager's fields are never read
     CConnectionManager* m_manager;
     std::atomic<std::thread::id> m_thread; // default id until the thread has started
     std::atomic<int> m_state;

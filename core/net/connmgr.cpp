@@ -23,23 +23,26 @@ int CConnectionManager::FindConnection(const CConnection* conn) const
     return -1;
 }
 
-bool CConnectionManager::StartConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag,
-                                         bool htmlOnly, const char* referer, const char* userAgent, CTime modifiedSince,
-                                         DWORD minSize, DWORD maxSize, const char* account, const char* password,
-                                         int probeX, int probeY, CTime notBefore, CTime notAfter, bool post,
-                                         const char* postBody, const CBuf& extraHeaders, const char* spillFolder,
-                                         DWORD memoryLimit)
+CProxySettings CConnectionManager::GetProxySettings() const
+{
+    // Copies of the bytes, not shared blocks: nothing of the connection's stays tied to the fields.
+    CProxySettings proxy;
+    proxy.useProxy = m_useProxy != 0;
+    proxy.server = CString(m_proxyServer.GetString(), m_proxyServer.GetLength());
+    proxy.port = m_proxyPort;
+    proxy.account = CString(m_proxyAccount.GetString(), m_proxyAccount.GetLength());
+    proxy.password = CString(m_proxyPassword.GetString(), m_proxyPassword.GetLength());
+    return proxy;
+}
+
+bool CConnectionManager::StartConnection(const CConnectionRequest& request)
 {
     CSingleLock hold(m_lock);
     CConnection* conn = nullptr;
     try {
-        if (slot == -1)
-            slot = FindFreeSlot();
-        conn = new CConnection(url, serverAddr, ownerWnd, slot, tag, htmlOnly, referer, userAgent, modifiedSince,
-                               minSize, maxSize, account, password, probeX, probeY, notBefore, notAfter, post, postBody,
-                               extraHeaders, this);
-        conn->m_spillFolder.Assign(spillFolder ? spillFolder : "");
-        conn->m_memoryLimit = memoryLimit;
+        conn = new CConnection(request, GetProxySettings(), this);
+        if (conn->m_slot == -1)
+            conn->m_slot = FindFreeSlot();
         m_connections.Add(conn);
     } catch (const CException&) {
         delete conn;

@@ -7,6 +7,7 @@
 #include "core/base/buf.h"
 #include "core/base/growarray.h"
 #include "core/base/url.h"
+#include "core/net/connrequest.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
 #include "platform/message.h"
@@ -26,15 +27,12 @@ public:
     CConnectionManager(const CConnectionManager&) = delete;
     CConnectionManager& operator=(const CConnectionManager&) = delete;
 
-    // Starts one request on a new worker thread; false when it cannot (nothing is registered then).
-    // slot -1 takes the smallest free slot. tag: the address index, -1 a robots file, -2 and -3
-    // the connectivity probes. Texts may be null (= empty); dates of 0 and sizes of 0 mean none.
-    // spillFolder: where a large body goes (empty = always in memory); memoryLimit 0 = no limit.
-    bool StartConnection(const CUrl& url, DWORD serverAddr, HWND ownerWnd, int slot, int tag, bool htmlOnly,
-                         const char* referer, const char* userAgent, CTime modifiedSince, DWORD minSize, DWORD maxSize,
-                         const char* account, const char* password, int probeX, int probeY, CTime notBefore,
-                         CTime notAfter, bool post, const char* postBody, const CBuf& extraHeaders,
-                         const char* spillFolder, DWORD memoryLimit);
+    // Starts one request on a worker thread; false when it cannot (nothing is registered then).
+    // The connection copies the request and the proxy fields as they stand now: a later change of
+    // either reaches only the requests started after it.
+    bool StartConnection(const CConnectionRequest& request);
+    // The proxy fields as one value, copied (call on the thread that writes them).
+    CProxySettings GetProxySettings() const;
     // Smallest slot number that no registered connection has.
     int FindFreeSlot();
     // Unregisters the connection when still registered and deletes it; true for a non-null one.
@@ -61,7 +59,8 @@ public:
     // Fills the proxy fields from the user's settings (core/proxydetect.cpp).
     void DetectProxy(int mode);
 
-    // Written on the user interface thread only; read by the workers without the lock.
+    // Written on the user interface thread only, and read there: each connection takes its own
+    // copy when it starts (StartConnection), so the workers never read them.
     BYTE m_useProxy;
     CString m_proxyServer;
     int m_proxyPort;

@@ -140,7 +140,7 @@ CBuf MakeBasicCredentials(const char* account, const char* password)
 
 bool CConnection::OverHttp() const
 {
-    return m_url.GetScheme() == SCHEME_HTTP || (m_manager && m_manager->m_useProxy);
+    return m_url.GetScheme() == SCHEME_HTTP || m_proxy.useProxy;
 }
 
 bool CConnection::IsXml() const
@@ -175,7 +175,7 @@ bool CConnection::SendRequest()
         m_manager->m_requestSent = true;
     if (m_url.GetPath().IsEmpty())
         return false;
-    const bool viaProxy = m_manager && m_manager->m_useProxy;
+    const bool viaProxy = m_proxy.useProxy;
     if (m_url.GetScheme() == SCHEME_FTP && !viaProxy)
         return FtpRetrieve();
 
@@ -205,9 +205,9 @@ bool CConnection::SendRequest()
     CTime since = m_notBefore.GetTime() ? m_notBefore : m_modifiedSince;
     if (since.GetTime())
         AppendLine(request, "If-Modified-Since: ", since.FormatGmt("%a, %d %b %Y %H:%M:%S GMT"));
-    if (viaProxy && !m_manager->m_proxyAccount.IsEmpty())
+    if (viaProxy && !m_proxy.account.IsEmpty())
         AppendLine(request, "Proxy-Authorization: Basic ",
-                   MakeBasicCredentials(m_manager->m_proxyAccount, m_manager->m_proxyPassword).GetText());
+                   MakeBasicCredentials(m_proxy.account, m_proxy.password).GetText());
     if (!m_account.IsEmpty())
         AppendLine(request, "Authorization: Basic ", MakeBasicCredentials(m_account, m_password).GetText());
     if (!m_extraHeaders.IsEmpty())
@@ -241,7 +241,7 @@ bool CConnection::ParseResponseHeader()
 // dataEnded: the peer has closed, so the bytes held are all there will be.
 bool CConnection::ParseHeader(bool dataEnded)
 {
-    if (m_url.GetScheme() == SCHEME_FTP && !(m_manager && m_manager->m_useProxy)) {
+    if (m_url.GetScheme() == SCHEME_FTP && !m_proxy.useProxy) {
         m_status = 200;
         m_headerDone = true;
         return true;
@@ -456,6 +456,7 @@ bool CConnection::Receive()
         if (m_headerDone && IsSuccess(m_status) && !m_lengthGiven && m_maxSize && m_received > m_maxSize)
             m_status = RS_ABOVE_MAX_SIZE;
 
+        // A stop ends even a page at once: reading on would only meet the woken socket.
         if (IsStopping()) {
             m_status = StopStatus();
             break;
@@ -482,6 +483,8 @@ bool CConnection::Receive()
     // A body cut short of its announced length is no complete file.
     if (ended && m_lengthGiven && IsSuccess(m_status) && m_received < m_contentLength.load())
         m_status = RS_RECEIVE_FAILED;
+    // Only a reply that nothing else explains is none: a stop or a time-out before the first byte
+    // keeps its own code, or the run would ask again for a transfer that was ended on purpose.
     if (OverHttp() && m_received == 0 && m_header.IsEmpty() && m_status == 0)
         m_status = RS_NO_REPLY;
     if (IsSuccess(m_status) && !m_lengthGiven && m_minSize && m_received < m_minSize)

@@ -216,7 +216,7 @@ private:
     HWND m_hwnd = 0;
 };
 
-// The request fields of CConnectionManager::StartConnection, with the defaults of a plain GET.
+// The fields of a request value, as plain texts, with the defaults of a plain GET.
 struct Request {
     std::string url;
     // When set, the address as these parts, unparsed (for bytes that a parse would clean away).
@@ -239,14 +239,38 @@ struct Request {
     DWORD memoryLimit = 0;
 };
 
+// The request value of these fields.
+inline CConnectionRequest MakeRequest(const Request& r)
+{
+    CConnectionRequest q;
+    q.url = r.parts ? *r.parts : CUrl(r.url.c_str(), theDefaultUrl, false);
+    q.serverAddr = r.serverAddr;
+    q.ownerWnd = r.owner;
+    q.slot = r.slot;
+    q.tag = r.tag;
+    q.htmlOnly = r.htmlOnly;
+    q.referer = r.referer.c_str();
+    q.userAgent = r.userAgent.c_str();
+    q.modifiedSince = r.modifiedSince;
+    q.minSize = r.minSize;
+    q.maxSize = r.maxSize;
+    q.account = r.account.c_str();
+    q.password = r.password.c_str();
+    q.probeX = r.probeX;
+    q.probeY = r.probeY;
+    q.notBefore = r.notBefore;
+    q.notAfter = r.notAfter;
+    q.post = r.post;
+    q.postBody = CBuf(r.postBody.data(), static_cast<int>(r.postBody.size()));
+    q.extraHeaders = CBuf(r.extraHeaders.data(), static_cast<int>(r.extraHeaders.size()));
+    q.spillFolder = CBuf(r.spillFolder.data(), static_cast<int>(r.spillFolder.size()));
+    q.memoryLimit = r.memoryLimit;
+    return q;
+}
+
 inline bool StartRequest(const Request& r, CConnectionManager& manager = theConnectionManager)
 {
-    CUrl url = r.parts ? *r.parts : CUrl(r.url.c_str(), theDefaultUrl, false);
-    CBuf extra(r.extraHeaders.data(), static_cast<int>(r.extraHeaders.size()));
-    return manager.StartConnection(url, r.serverAddr, r.owner, r.slot, r.tag, r.htmlOnly, r.referer.c_str(),
-                                   r.userAgent.c_str(), r.modifiedSince, r.minSize, r.maxSize, r.account.c_str(),
-                                   r.password.c_str(), r.probeX, r.probeY, r.notBefore, r.notAfter, r.post,
-                                   r.postBody.c_str(), extra, r.spillFolder.c_str(), r.memoryLimit);
+    return manager.StartConnection(MakeRequest(r));
 }
 
 // Runs one request to its end with a recorder as owner; the record of its WM_CONN_DONE.

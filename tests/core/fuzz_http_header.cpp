@@ -42,8 +42,10 @@ std::string Text(const CBuf& b)
 Parsed Parse(const uint8_t* data, size_t size, size_t split)
 {
     static const CUrl url("http://127.0.0.1/dir/page.html", theDefaultUrl, false);
-    CConnection conn(url, 0, 0, 0, 0, false, "", "", CTime(), 0, 0, "", "", 0, 0, CTime(), CTime(), false, "", CBuf(),
-                     &theConnectionManager);
+    CConnectionRequest request;
+    request.url = url;
+    request.slot = 0;
+    CConnection conn(request, CProxySettings(), &theConnectionManager);
     conn.CreateSockets();
     Parsed p;
     const size_t pieces[2][2] = {{0, split}, {split, size}};

@@ -280,6 +280,54 @@ TEST_F(ConnMgr, ThroughAProxyTheKnownAddressStaysAndIsNotReported)
     EXPECT_EQ(Fetch(r, rec).status, RS_CONNECT_FAILED);
 }
 
+// The Proxy dialog's OK during a run: the fields change on this thread while workers run. Each
+// connection goes on with the settings it started with; a worker that read the manager's fields
+// would meet a proxy that is not there (808), the wrong account, and a data race on the strings.
+TEST_F(ConnMgr, EachConnectionKeepsTheProxySettingsItStartedWith)
+{
+    RawServer proxy;
+    ASSERT_TRUE(proxy.Start({{kOk, 0}}));
+    const int deadPort = FreePort();
+    int rewrites = 0;
+    auto rewrite = [&] {
+        ++rewrites;
+        theConnectionManager.m_useProxy = rewrites % 2;
+        theConnectionManager.m_proxyServer = ("dead-" + std::string(static_cast<size_t>(rewrites % 40), 'x')).c_str();
+        theConnectionManager.m_proxyPort = deadPort;
+        theConnectionManager.m_proxyAccount = ("other" + std::to_string(rewrites)).c_str();
+        theConnectionManager.m_proxyPassword = std::string(static_cast<size_t>(rewrites % 50), 'p').c_str();
+    };
+    rec.onMessage = [&](UINT, CConnection*, LPARAM) { rewrite(); };
+    const int kRequests = 12;
+    for (int i = 0; i < kRequests; ++i) {
+        theConnectionManager.m_useProxy = 1;
+        theConnectionManager.m_proxyServer = "127.0.0.1";
+        theConnectionManager.m_proxyPort = proxy.Port();
+        theConnectionManager.m_proxyAccount = ("user" + std::to_string(i)).c_str();
+        theConnectionManager.m_proxyPassword = ("pw" + std::to_string(i)).c_str();
+        Request r;
+        r.url = "http://site.invalid/" + std::to_string(i) + ".html"; // only the proxy can reach it
+        r.owner = rec.hwnd();
+        ASSERT_TRUE(StartRequest(r));
+        rewrite(); // before the worker's first message has been handled
+    }
+    ASSERT_TRUE(rec.WaitDone(kRequests));
+    EXPECT_GT(rewrites, kRequests);
+    for (const DoneRecord& d : rec.done)
+        EXPECT_EQ(d.status, 200);
+    std::vector<std::string> requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), static_cast<size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string line = "GET http://site.invalid/" + std::to_string(i) + ".html HTTP/1.0\r\n";
+        auto it = std::find_if(requests.begin(), requests.end(),
+                               [&](const std::string& q) { return q.compare(0, line.size(), line) == 0; });
+        ASSERT_NE(it, requests.end()) << i;
+        const std::string user = "user" + std::to_string(i), password = "pw" + std::to_string(i);
+        CBuf credentials = MakeBasicCredentials(user.c_str(), password.c_str());
+        EXPECT_NE(it->find("\r\nProxy-Authorization: Basic " + Text(credentials) + "\r\n"), std::string::npos) << *it;
+    }
+}
+
 TEST_F(ConnMgr, SlotsCloseAndStop)
 {
     RawServer server;

@@ -198,6 +198,39 @@ TEST(CookieTest, PiecesWithoutValueAndOddSpacing)
     EXPECT_EQ(CookieFor(jar, "http://h.test/"), "flag=flag; q=x=y");
 }
 
+// Blanks around a name and a value are no part of them (as RFC 6265 5.2 reads a cookie), so a
+// spaced-out cookie replaces the plain one of the same name and goes out without the blanks. An
+// empty domain attribute is ignored (RFC 6265 5.2.3): the cookie stays with the host that set
+// it, where an empty domain that every host ends with would send it to every server.
+TEST(CookieTest, BlanksAroundNameAndValueGoAndAnEmptyDomainIsIgnored)
+{
+    CCookieJar jar;
+    const CUrl url = Url("http://www.example.test/");
+    EXPECT_EQ(ParseSetCookie(Header("Set-Cookie: id=1\r\n"), url, jar), 1);
+    EXPECT_EQ(ParseSetCookie(Header("Set-Cookie:   id  =  42  ; path=/\r\n"), url, jar), 1);
+    ASSERT_EQ(jar.GetCount(), 1);
+    EXPECT_EQ(Str(jar[0].name), "id");
+    EXPECT_EQ(Str(jar[0].value), "42");
+    EXPECT_EQ(CookieFor(jar, "http://www.example.test/a/"), "id=42");
+
+    // A name may begin with a byte from 0x80: the header value is read from it on.
+    EXPECT_EQ(ParseSetCookie(Header("Set-Cookie: \xC3\xA9t\xC3\xA9=oui\r\n"), url, jar), 1);
+    ASSERT_EQ(jar.GetCount(), 2);
+    EXPECT_EQ(Str(jar[1].name), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(Str(jar[1].value), "oui");
+
+    for (const char* attribute : {"domain=", "domain= ", " Domain=  "}) {
+        CCookieJar own;
+        const std::string line = std::string("Set-Cookie: s=1; ") + attribute + "; path=/\r\n";
+        EXPECT_EQ(ParseSetCookie(Header(line), url, own), 1) << attribute;
+        ASSERT_EQ(own.GetCount(), 1) << attribute;
+        EXPECT_EQ(Str(own[0].domain), "www.example.test") << attribute;
+        EXPECT_EQ(CookieFor(own, "http://www.example.test/"), "s=1") << attribute;
+        EXPECT_EQ(CookieFor(own, "http://other.test/"), "") << attribute;
+        EXPECT_EQ(CookieFor(own, "http://example.test/"), "") << attribute;
+    }
+}
+
 TEST(CookieTest, ControlBytesNeverReachTheCookieLine)
 {
     CCookieJar jar;

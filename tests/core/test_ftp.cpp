@@ -42,8 +42,12 @@ CUrl FtpUrl(const std::string& text)
 std::unique_ptr<CConnection> MakeConnection(const std::string& url, const char* account = "", const char* password = "",
                                             CConnectionManager* manager = nullptr)
 {
-    return std::make_unique<CConnection>(FtpUrl(url), 0, 0, 0, 0, false, "", "", CTime(0), 0, 0, account, password, 0,
-                                         0, CTime(0), CTime(0), false, "", CBuf(), manager);
+    CConnectionRequest request;
+    request.url = FtpUrl(url);
+    request.slot = 0;
+    request.account = account;
+    request.password = password;
+    return std::make_unique<CConnection>(request, manager ? manager->GetProxySettings() : CProxySettings(), manager);
 }
 
 // Wakes the connection's sockets after a while, so that a broken dialogue fails the test

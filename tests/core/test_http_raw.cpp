@@ -380,6 +380,79 @@ TEST_F(HttpRaw, AStopThatWakesARead)
     }
 }
 
+// A stop before the first byte of the reply is a stop, not a server that sent nothing: 809 would
+// have the run ask again for a file whose transfer the user or the time-out sweep ended.
+TEST_F(HttpRaw, AStopBeforeAnyByteKeepsItsOwnStatus)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+        WORD status;
+    };
+    std::vector<Case> cases = {
+        {"stop all", [] { theConnectionManager.StopAll(); }, RS_ABORTED},
+        {"close", [] { theConnectionManager.CloseSlot(0); }, RS_ABORTED},
+        {"time-out", [] { theConnectionManager.CheckTimeouts(CTime::GetCurrentTime() + CTimeSpan(1000), 360, true); },
+         RS_TIMED_OUT},
+    };
+    for (const Case& c : cases) {
+        RawServer server;
+        ASSERT_TRUE(server.Start({}, RawServer::End::Hold)); // reads the request, then says nothing
+        rec.onMessage = [&](UINT msg, CConnection*, LPARAM l) {
+            if (msg == WM_CONN_STATE && l == CONN_RECEIVING)
+                c.stop();
+        };
+        Request r;
+        r.url = server.Url("/");
+        DoneRecord d = Fetch(r, rec, 5000);
+        rec.onMessage = nullptr;
+        theConnectionManager.Reset();
+        EXPECT_EQ(d.status, c.status) << c.name;
+        EXPECT_EQ(d.received, 0u) << c.name;
+        EXPECT_EQ(d.header, "") << c.name;
+    }
+}
+
+// A page is read on to its end past an error status, but not past a stop: the stop ends it at
+// once as aborted (reading on would have met the closed socket and recorded a failed read).
+TEST_F(HttpRaw, AStopEndsAPageAtOnce)
+{
+    for (const char* status : {"200 OK", "404 Not Found"}) {
+        const std::string reply =
+            std::string("HTTP/1.0 ") + status + "\r\nContent-Type: text/html\r\n\r\n<html><body>partial";
+        DoneRecord d = StopMidBody(rec, reply, [] { theConnectionManager.StopAll(); });
+        EXPECT_EQ(d.status, RS_ABORTED) << status;
+        EXPECT_EQ(d.body, "<html><body>partial") << status;
+        theConnectionManager.Reset();
+        d = StopMidBody(rec, reply, [] { theConnectionManager.CloseSlot(0); });
+        EXPECT_EQ(d.status, RS_ABORTED) << status;
+    }
+}
+
+// A header value is read from its first value byte, a byte from 0x80 included: a UTF-8 or
+// Latin-1 address in a Location keeps its first letter.
+TEST_F(HttpRaw, AHeaderValueMayBeginWithAHighByte)
+{
+    struct Case {
+        std::string location;
+        std::string redirect;
+    };
+    std::vector<Case> cases = {
+        {"\xC3\xA9t\xC3\xA9.html", "/a/\xC3\xA9t\xC3\xA9.html"},
+        {"  \xE9t\xE9.html", "/a/\xE9t\xE9.html"},
+        {"\xC3\xA9/x.html", "/a/\xC3\xA9/x.html"},
+    };
+    for (const Case& c : cases) {
+        RawServer server;
+        ASSERT_TRUE(server.Start({{"HTTP/1.0 302 Found\r\nLocation: " + c.location + "\r\n\r\n", 0}}));
+        Request r;
+        r.url = server.Url("/a/page.html");
+        DoneRecord d = Fetch(r, rec, 5000);
+        EXPECT_EQ(d.status, 302) << c.location;
+        EXPECT_EQ(d.redirect, "http://127.0.0.1:" + std::to_string(server.Port()) + c.redirect) << c.location;
+    }
+}
+
 // Memory that runs out while the body arrives ends the transfer; the header's 200 must not stay,
 // or the part received would pass for the whole file.
 TEST_F(HttpRaw, MemoryRunningOutWhileReceivingIsNoCompleteBody)

@@ -82,9 +82,16 @@ TEST(ImageMapHttp, ProbesAnsweredWithRedirectsGiveTheAreas)
         // At most ten probes under way, as the run's connection limit allows.
         while (more && started - run.done < 10) {
             CUrl probe = MakeMapProbeAddress(map, x, y);
-            ASSERT_TRUE(theConnectionManager.StartConnection(
-                probe, 0, owner, -1, 7, false, run.pageText.c_str(), "quarn-test", CTime(), 0, 1, nullptr, nullptr,
-                GetMapProbeCell(x, step), GetMapProbeCell(y, step), CTime(), CTime(), false, nullptr, CBuf(), "", 0));
+            CConnectionRequest request;
+            request.url = probe;
+            request.ownerWnd = owner;
+            request.tag = 7;
+            request.referer = run.pageText.c_str();
+            request.userAgent = "quarn-test";
+            request.maxSize = 1;
+            request.probeX = GetMapProbeCell(x, step);
+            request.probeY = GetMapProbeCell(y, step);
+            ASSERT_TRUE(theConnectionManager.StartConnection(request));
             ++started;
             more = NextMapProbePoint(x, y, step);
         }
