@@ -184,3 +184,8 @@ CString CTime::FormatGmt(const char* format) const
     struct tm tm;
     return ToTm(m_time, &tm, false) ? FormatTm(tm, format) : CString();
 }
+
+CString FormatTimeParts(const struct tm& parts, const char* format)
+{
+    return FormatTm(parts, format);
+}

@@ -104,3 +104,7 @@ public:
 private:
     int64_t m_time = 0;
 };
+
+// The strftime-like formatting of CTime::Format over calendar parts already taken (tm_year,
+// tm_mon, tm_mday, tm_hour, tm_min, tm_sec, tm_wday, tm_yday), for dates outside CTime's reach.
+CString FormatTimeParts(const struct tm& parts, const char* format);

@@ -681,6 +681,11 @@ void LeaveModalLoop()
         --t_modalDepth;
 }
 
+int GetModalDepth()
+{
+    return t_modalDepth;
+}
+
 void ShutdownMessages()
 {
     Shutdown();

@@ -110,6 +110,8 @@ bool PlatformOnIdle(LONG count);
 // pumps raise it while they run so that no idle processing happens inside them.
 void EnterModalLoop();
 void LeaveModalLoop();
+// How deep the calling thread is inside such loops (0 outside every one).
+int GetModalDepth();
 class CModalLoopScope
 {
 public:

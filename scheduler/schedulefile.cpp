@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/archive.h"
+#include "platform/oledate.h"
 
 bool CArchiveIO::Write(const void* bytes, uint32_t n)
 {
@@ -79,20 +80,6 @@ CDynString FieldText(const unsigned char* field, size_t size)
     return CDynString(reinterpret_cast<const char*>(field), static_cast<uint32_t>(n));
 }
 
-// The civil date of a count of days since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(int64_t z, int64_t& year, int& month, int& day)
-{
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 } // namespace
 
 bool WriteScheduleDword(CByteStream& s, uint32_t v)
@@ -116,21 +103,11 @@ int32_t OleDateToTime(double date)
     if (date == 0.0)
         return 0;
     // Beyond the years 100 to 9999 that such dates cover, no 32-bit time exists anyway.
-    if (!std::isfinite(date) || date > 2958466.0 || date < -657435.0)
+    int year, month, day, hour, minute, second;
+    if (!COleDateTime(date).GetDateTime(year, month, day, hour, minute, second))
         return NEXT_RUN_NEVER;
-    const double whole = std::trunc(date);
-    int64_t days = static_cast<int64_t>(whole);
-    int64_t seconds = static_cast<int64_t>(std::llround(std::fabs(date - whole) * 86400.0));
-    if (seconds >= 86400) {
-        seconds -= 86400;
-        ++days;
-    }
-    int64_t year = 0;
-    int month = 0, day = 0;
-    CivilFromDays(days - 25569, year, month, day); // 1899-12-30 is 25569 days before 1970
     CTimeValue t;
-    t.SetDateTime(static_cast<int>(year), month, day, static_cast<int>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    t.SetDateTime(year, month, day, hour, minute, second);
     return t.GetTime();
 }
 
