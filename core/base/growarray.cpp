@@ -18,6 +18,14 @@ void* GrowAllocRaw(size_t bytes)
     return block;
 }
 
+void* GrowReallocRaw(void* block, size_t bytes)
+{
+    void* grown = std::realloc(block, bytes);
+    if (!grown)
+        GrowThrowMemory(); // the old block stays as it was
+    return grown;
+}
+
 void GrowFreeRaw(void* block)
 {
     std::free(block);

@@ -20,6 +20,9 @@ const unsigned GROW_KEEP_STEP = 0xFFFF;
 
 // Raw storage for the plain kinds; throws the platform's out-of-memory exception.
 void* GrowAllocRaw(size_t bytes);
+// The block resized, in place where the allocator can (a large block is remapped, not copied);
+// throws with the block unchanged when it cannot.
+void* GrowReallocRaw(void* block, size_t bytes);
 void GrowFreeRaw(void* block);
 // Throws the platform's out-of-memory exception (CMemoryException).
 [[noreturn]] void GrowThrowMemory();
@@ -93,6 +96,22 @@ public:
         if (k < 0)
             k = 0;
         CheckedCapacity(k);
+        if constexpr (Kind != GROW_CONSTRUCTED) {
+            if (m_begin && k > 0) {
+                // Raw blocks are resized where they stand: a large buffer that grows is neither
+                // copied nor held twice.
+                const int n = GetCount() < k ? GetCount() : k;
+                T* block = static_cast<T*>(GrowReallocRaw(m_begin, sizeof(T) * static_cast<size_t>(k))); // may throw
+                if constexpr (Kind == GROW_ZEROED)
+                    std::memset(static_cast<void*>(block + n), 0, sizeof(T) * static_cast<size_t>(k - n));
+                if (step != GROW_KEEP_STEP)
+                    m_step = static_cast<uint16_t>(step);
+                m_begin = block;
+                m_end = block + n;
+                m_limit = block + k;
+                return;
+            }
+        }
         T* block = MakeBlock(k); // may throw; nothing changed yet
         if (step != GROW_KEEP_STEP)
             m_step = static_cast<uint16_t>(step);

@@ -17,6 +17,7 @@
 #include "core/net/connrequest.h"
 #include "platform/cstring.h"
 #include "platform/datetime.h"
+#include "platform/file.h"
 #include "platform/message.h"
 #include "platform/socket.h"
 #include "platform/types.h"
@@ -56,10 +57,14 @@ enum RequestStatus : WORD {
     RS_REDIRECT_LOOP = 813
 };
 
-// Reads and writes go no further than this per call.
-constexpr int CONN_READ_SIZE = 8192;
-// Memory reserved for a body at once, whatever its Content-Length announces.
+// Reads of the reply go no further than this per call.
+constexpr int CONN_READ_SIZE = 64 * 1024;
+// Memory reserved for a body ahead of its bytes, whatever its Content-Length announces; past it the
+// buffer grows as the bytes arrive, in place.
 constexpr int CONN_MAX_RESERVE = 32 * 1024 * 1024;
+// Progress states go out at most this often per connection; the first one and the last one that
+// fell due always do, in order with the other states.
+constexpr int CONN_PROGRESS_INTERVAL_MS = 50;
 
 // A socket of one connection. Its blocking calls return early, as SOCK_WOKEN, once the
 // connection is closed (the wake event) or the manager stops every connection.
@@ -82,8 +87,9 @@ public:
     long ConnectToHost(const char* host, std::uint16_t port, std::uint32_t* connected);
     // Sends every byte: len, or SOCK_ERROR, SOCK_WOKEN.
     long Write(const void* data, std::size_t len);
-    // Waits for data: the count, 0 when the peer has ended the data, SOCK_ERROR or SOCK_WOKEN.
-    long Read(void* buf, std::size_t len);
+    // Waits for data: the count, 0 when the peer has ended the data, SOCK_ERROR or SOCK_WOKEN;
+    // SOCK_TIMEDOUT once maxWaitMs have passed without any (-1: no limit).
+    long Read(void* buf, std::size_t len, int maxWaitMs = -1);
 
 private:
     CConnection* m_conn = nullptr;
@@ -182,8 +188,11 @@ private:
     // HTTP helpers (core/http.cpp).
     bool ParseHeader(bool dataEnded);
     bool SpillBody();
+    bool CloseSpillFile();
     void GrowBody();
     bool OverHttp() const;
+
+    CFile m_spillFile; // open from the first spill to the end of Receive
 
     bool m_headerDone = false;
     bool m_lengthGiven = false; // the reply carried a Content-Length (0 included)

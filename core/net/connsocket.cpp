@@ -4,6 +4,7 @@
 #include "core/net/connection.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace
 {
@@ -64,13 +65,23 @@ long CConnSocket::Write(const void* data, std::size_t len)
     return static_cast<long>(len);
 }
 
-long CConnSocket::Read(void* buf, std::size_t len)
+long CConnSocket::Read(void* buf, std::size_t len, int maxWaitMs)
 {
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (OnMessagePending())
             return SOCK_WOKEN;
-        long r = Receive(buf, len, kReadSliceMs);
+        int slice = kReadSliceMs;
+        if (maxWaitMs >= 0) {
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            const long long left = maxWaitMs - waited;
+            slice = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, kReadSliceMs));
+        }
+        long r = Receive(buf, len, slice); // a slice of 0 takes what has arrived without waiting
         if (r != SOCK_TIMEDOUT)
             return r;
+        if (slice < kReadSliceMs && maxWaitMs >= 0)
+            return SOCK_TIMEDOUT;
     }
 }

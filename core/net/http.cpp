@@ -1,5 +1,7 @@
 // The HTTP/1.0 client of a connection: the request, the response header with the request's
 // limits, and the body, kept in memory or spilled to a temporary file past the memory limit.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -124,6 +126,11 @@ CBuf HeaderValue(const CBuf& header, const char* name)
 bool IsSuccess(WORD status)
 {
     return status >= 200 && status <= 299;
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -363,70 +370,107 @@ bool CConnection::ParseHeader(bool dataEnded)
     return true;
 }
 
-// Moves the bytes held to the temporary file, making it on first use. False when the file cannot
-// be made or written: the bytes must not be lost silently.
+// Moves the bytes held to the temporary file, made and opened on first use and kept open until
+// the transfer ends. False when the file cannot be made or written: the bytes must not be lost
+// silently.
 bool CConnection::SpillBody()
 {
-    if (m_spillPath.IsEmpty()) {
+    if (!m_spillFile.IsOpen()) {
+        if (!m_spillPath.IsEmpty())
+            return false; // closed after a failure: nothing more goes to it
         if (!m_spillFolder.EndsWith("/"))
             m_spillFolder.Append("/");
         if (!CreateDirectories(m_spillFolder.GetText(), false))
             return false;
         m_spillPath = MakeTempFileName("kvd", m_spillFolder.GetText());
-        if (m_spillPath.IsEmpty())
+        if (m_spillPath.IsEmpty() || !m_spillFile.Open(m_spillPath.GetText(), CFile::modeWrite | CFile::typeBinary))
             return false;
     }
-    std::FILE* file = std::fopen(m_spillPath.GetText(), "ab");
-    if (!file)
-        return false;
-    const std::size_t n = static_cast<std::size_t>(m_body.GetLength());
-    bool ok = std::fwrite(m_body.GetData(), 1, n, file) == n;
-    ok = std::fclose(file) == 0 && ok;
+    bool ok = true;
+    try {
+        m_spillFile.Write(m_body.GetData(), static_cast<UINT>(m_body.GetLength()));
+    } catch (const CFileException&) {
+        m_spillFile.Abort();
+        ok = false;
+    }
     m_body.Empty();
     return ok;
 }
 
+// Closes the temporary file, if one is open; false when the system reports that the bytes
+// written did not all reach it.
+bool CConnection::CloseSpillFile()
+{
+    if (!m_spillFile.IsOpen())
+        return true;
+    try {
+        m_spillFile.Close();
+    } catch (const CFileException&) {
+        m_spillFile.Abort();
+        return false;
+    }
+    return true;
+}
+
+// Room for the next read while the body stays in memory: the announced length at once (up to
+// the reservation cap), else half again as much as is held. The block grows where it stands, so a
+// large body is neither copied nor held twice.
 void CConnection::GrowBody()
 {
     const DWORD length = m_contentLength.load();
-    if (m_lengthGiven && length && static_cast<DWORD>(m_body.GetCapacity()) < length) {
-        long long want = static_cast<long long>(length) + 64;
-        if (want > CONN_MAX_RESERVE)
-            want = CONN_MAX_RESERVE;
-        if (m_body.GetCapacity() < want)
-            m_body.SetCapacity(static_cast<int>(want));
+    const long long whole = (m_lengthGiven && length) ? static_cast<long long>(length) + 64 : 0;
+    const long long capacity = m_body.GetCapacity();
+    const long long held = m_body.GetLength();
+    long long want = capacity;
+    if (whole && capacity < whole && capacity < CONN_MAX_RESERVE)
+        want = whole < CONN_MAX_RESERVE ? whole : CONN_MAX_RESERVE;
+    if (want - held < kHeaderWindow) {
+        want = capacity + capacity / 2;
+        if (want < held + CONN_READ_SIZE)
+            want = held + CONN_READ_SIZE;
+        if (whole && want > whole)
+            want = whole;
     }
-    if (m_body.GetCapacity() - m_body.GetLength() >= CONN_READ_SIZE)
-        return;
-    // Small bodies grow by whole steps; past the reservation cap by half again each time, so
-    // that a large body held in memory is not copied over and over.
-    long long want = static_cast<long long>(m_body.GetLength()) + CONN_READ_SIZE;
-    if (m_body.GetCapacity() >= CONN_MAX_RESERVE) {
-        long long grown = static_cast<long long>(m_body.GetCapacity()) + m_body.GetCapacity() / 2;
-        if (m_lengthGiven && length && grown > static_cast<long long>(length) + 64)
-            grown = static_cast<long long>(length) + 64;
-        if (grown > 0x7FFFFFFF)
-            grown = 0x7FFFFFFF;
-        if (grown > want)
-            want = grown;
-        m_body.SetCapacity(static_cast<int>(want));
-        return;
-    }
-    m_body.Reserve(CONN_READ_SIZE);
+    if (want > 0x7FFFFFFF)
+        want = 0x7FFFFFFF;
+    if (want > capacity)
+        m_body.Realloc(static_cast<int>(want));
 }
 
 bool CConnection::Receive()
 {
     SetState(CONN_RECEIVING, true);
-    m_body.Reserve(CONN_READ_SIZE);
+    // The header and a small body fit the first room; the buffer grows once the header tells more.
+    m_body.Reserve(kHeaderWindow);
     m_headerDone = false;
     bool spilling = false;
     bool ended = false;
+    // Progress states: the first goes out at once, later ones once the interval has passed since
+    // the last state message returned; one held back goes out when it falls due, also while the
+    // read waits, or at the latest when the reading ends.
+    bool progressSent = false;
+    bool progressDue = false;
+    auto lastState = std::chrono::steady_clock::now();
+    auto sendProgress = [&] {
+        SetState(CONN_PROGRESS, true);
+        lastState = std::chrono::steady_clock::now();
+        progressSent = true;
+        progressDue = false;
+    };
     for (;;) {
         int room = m_body.GetCapacity() - m_body.GetLength();
         if (room > CONN_READ_SIZE)
             room = CONN_READ_SIZE;
-        long r = m_socket.Read(m_body.GetData() + m_body.GetLength(), static_cast<std::size_t>(room));
+        int maxWaitMs = -1;
+        if (progressDue)
+            maxWaitMs = static_cast<int>(std::max<long long>(0, CONN_PROGRESS_INTERVAL_MS - MsSince(lastState)));
+        long r = room > 0
+                     ? m_socket.Read(m_body.GetData() + m_body.GetLength(), static_cast<std::size_t>(room), maxWaitMs)
+                     : SOCK_ERROR;
+        if (r == SOCK_TIMEDOUT) {
+            sendProgress();
+            continue;
+        }
         if (r == 0) {
             ended = true;
             break;
@@ -469,16 +513,26 @@ bool CConnection::Receive()
             break; // no body follows these
         if (m_headerDone && m_lengthGiven && m_received >= m_contentLength.load())
             break;
-        if (m_ownerWnd && m_headerDone && m_received)
-            SetState(CONN_PROGRESS, true);
+        if (m_ownerWnd && m_headerDone && m_received) {
+            if (!progressSent || MsSince(lastState) >= CONN_PROGRESS_INTERVAL_MS)
+                sendProgress();
+            else
+                progressDue = true;
+        }
         if (!spilling)
             GrowBody();
     }
+    // The last progress held back, unless the connection was stopped (and so already set idle).
+    if (progressDue && !IsStopping())
+        sendProgress();
+    if (!CloseSpillFile())
+        m_status = RS_RECEIVE_FAILED;
     if (ended && !m_headerDone)
         ParseHeader(true);
 
     m_elapsed = static_cast<int>((CTime::GetCurrentTime() - m_requestTime).GetTotalSeconds());
-    m_body.GetText(); // NUL past the end
+    if (m_body.GetLength() < 0x7FFFFFFF)
+        m_body.GetText(); // NUL past the end (a body that fills the largest block has no room for it)
 
     // A body cut short of its announced length is no complete file.
     if (ended && m_lengthGiven && IsSuccess(m_status) && m_received < m_contentLength.load())

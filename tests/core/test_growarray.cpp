@@ -96,6 +96,36 @@ TEST(GrowArray, ReallocateCutsAndChangesStep)
     EXPECT_EQ(a.GetCount(), 0);
 }
 
+// Blocks are resized where they stand; a zero-filled array still shows zeros in every slot past
+// its count after a resize, also where removed elements had been.
+TEST(GrowArray, ResizedBlocksKeepElementsAndZeroFillTheRest)
+{
+    CGrowArray<uint32_t, GROW_ZEROED> z(8, 0);
+    for (uint32_t i = 1; i <= 8; ++i)
+        z.Add(i);
+    z.RemoveAt(4, 4);
+    z.Reallocate(64);
+    ASSERT_EQ(z.GetCount(), 4);
+    z.SetCount(64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(z[i], i < 4 ? static_cast<uint32_t>(i + 1) : 0u) << i;
+    z.Reallocate(2);
+    z.Reallocate(3);
+    z.SetCount(3);
+    EXPECT_EQ(z[0], 1u);
+    EXPECT_EQ(z[1], 2u);
+    EXPECT_EQ(z[2], 0u);
+
+    CGrowArray<char> big(1 << 20, 0);
+    big.SetCount(1 << 20);
+    for (int i = 0; i < big.GetCount(); ++i)
+        big[i] = static_cast<char>(i * 13);
+    big.Reallocate(48 << 20);
+    ASSERT_EQ(big.GetCount(), 1 << 20);
+    for (int i = 0; i < big.GetCount(); ++i)
+        ASSERT_EQ(big[i], static_cast<char>(i * 13)) << i;
+}
+
 TEST(GrowArray, InsertKeepsOrder)
 {
     CGrowArray<uint32_t> a(0, 2);

@@ -331,10 +331,50 @@ TEST_F(HttpRaw, SlowTrickleArrivesWholeWithProgressAfterEachRead)
     for (const Event& e : rec.EventsOf(d.conn))
         if (e.msg == WM_CONN_STATE && e.lParam == CONN_PROGRESS)
             ++progress;
-    // After every read past the header but the last, which completes the body (pieces sent
-    // 60 ms apart rarely merge into one read).
+    // After every read past the header but the last, which completes the body: pieces sent 60 ms
+    // apart, more than the progress interval, rarely merge into one read.
     EXPECT_GE(progress, 3);
     EXPECT_LE(progress, 4);
+}
+
+// Pieces 5 ms apart, then a pause, then the last piece: progress states go out at most once per
+// interval instead of after each of 60 reads; the first at once, and the one held back when the
+// pause began goes out in the pause, with the count then reached, before the end.
+TEST_F(HttpRaw, ProgressStatesAreSpacedOutAndTheLastDueOneStillGoes)
+{
+    const int pieces = 60, pieceSize = 500;
+    const int total = (pieces + 1) * pieceSize;
+    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n", 0}};
+    for (int i = 0; i < pieces; ++i)
+        steps.push_back({std::string(static_cast<size_t>(pieceSize), static_cast<char>('a' + i % 26)), 5});
+    steps.push_back({std::string(static_cast<size_t>(pieceSize), 'z'), 600});
+    using Clock = std::chrono::steady_clock;
+    struct Progress {
+        Clock::time_point at;
+        DWORD received;
+    };
+    std::vector<Progress> progress;
+    Clock::time_point doneAt{};
+    rec.onMessage = [&](UINT msg, CConnection* conn, LPARAM l) {
+        if (msg == WM_CONN_STATE && l == CONN_PROGRESS)
+            progress.push_back({Clock::now(), conn->m_received});
+        if (msg == WM_CONN_DONE)
+            doneAt = Clock::now();
+    };
+    DoneRecord d = Run(steps, Request());
+    rec.onMessage = nullptr;
+    ASSERT_EQ(d.status, 200);
+    ASSERT_EQ(d.received, static_cast<DWORD>(total));
+    // The 60 pieces take 300 ms or more: about one state per 50 ms, not one per read.
+    EXPECT_GE(progress.size(), 2u);
+    EXPECT_LE(progress.size(), 15u);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].received, progress[i - 1].received);
+    // The last progress shows every piece before the pause and came well before the end.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().received, static_cast<DWORD>(pieces * pieceSize));
+    EXPECT_GT(doneAt - progress.back().at, std::chrono::milliseconds(300));
+    EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(d.conn)), 2);
 }
 
 // ---- Stops ----
@@ -601,6 +641,23 @@ TEST_F(HttpRaw, TheRequestsLimitsSetTheirCodes)
         EXPECT_EQ(RunReply(c.reply, c.req).status, c.status) << c.name;
 }
 
+// True when a descriptor of this process is open on the file.
+bool IsOpenHere(const std::string& path)
+{
+    bool found = false;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(dir)) {
+            char target[4096] = {};
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && path == std::string(target, static_cast<size_t>(n)))
+                found = true;
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
 std::vector<std::string> ListFolder(const std::string& path)
 {
     std::vector<std::string> names;
@@ -622,7 +679,22 @@ TEST_F(HttpRaw, ALargeBodySpillsToATemporaryFileAndAPageStaysInMemory)
     Request r;
     r.spillFolder = temp.Path() + "/spill/deeper"; // made on first use, without the final '/'
     r.memoryLimit = 100000;
-    DoneRecord d = RunReply("HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 300000\r\n\r\n" + image, r);
+    // Once made, the temporary file stays open while the bytes arrive: at every progress state
+    // after the first spill this process holds it open.
+    int seenOpen = 0, seenClosed = 0;
+    rec.onMessage = [&](UINT msg, CConnection* conn, LPARAM l) {
+        if (msg == WM_CONN_STATE && l == CONN_PROGRESS && !conn->m_spillPath.IsEmpty())
+            ++(IsOpenHere(Text(conn->m_spillPath)) ? seenOpen : seenClosed);
+    };
+    std::vector<RawStep> trickle = {
+        {"HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 300000\r\n\r\n", 0}};
+    for (size_t at = 0; at < image.size(); at += 30000)
+        trickle.push_back({image.substr(at, 30000), 60});
+    DoneRecord d = Run(trickle, r);
+    rec.onMessage = nullptr;
+    EXPECT_GE(seenOpen, 3);
+    EXPECT_EQ(seenClosed, 0);
+    EXPECT_FALSE(IsOpenHere(d.spillPath)); // closed before the end was reported
     EXPECT_EQ(d.status, 200);
     EXPECT_EQ(d.body, "");
     EXPECT_EQ(d.received, 300000u);
