@@ -1,10 +1,10 @@
 // CAddrDb: members, finding and adding addresses, and the name set.
 #include "project/addrdb.h"
 
-#include "core/base/checksum.h"
 #include "core/base/url.h"
 #include "core/page/linkinfo.h"
 #include "platform/exception.h"
+#include "project/localname.h"
 
 CAddrDb* g_pActiveAddrDb = nullptr;
 
@@ -204,20 +204,12 @@ int CAddrDb::Find(const CUrl& url)
     return index;
 }
 
-void CAddrDb::RebuildNameSet()
+void CAddrDb::RebuildNameSet(const CProjectSettings& settings)
 {
     m_nameSet.Free();
-    if (!m_owner)
-        return;
-    Crc32BuildTable();
-    CBuf path;
-    for (const CAddrRec& rec : m_records) {
-        if (rec.GetLocalFile() == 0)
-            continue;
-        path.Empty();
-        if (!m_owner->GetLocalPath(rec, path))
-            continue;
-        path.MakeLower();
-        m_nameSet.Find(Crc32(path.GetData(), path.GetLength()), true);
+    CLocalNamer namer(settings, *this);
+    for (CAddrRec& rec : m_records) {
+        if (rec.GetLocalFile() != 0)
+            m_nameSet.Find(localname::NameChecksum(namer.RelativePath(rec)), true);
     }
 }

@@ -15,6 +15,7 @@
 #include "project/strpool.h"
 
 class CArchive;
+class CProjectSettings;
 class CUrl;
 struct CLinkInfo;
 
@@ -47,13 +48,6 @@ class CAddrDbHost
 {
 public:
     virtual ~CAddrDbHost() = default;
-    // The relative local path of a record that has a local-file number; false when it has none.
-    virtual bool GetLocalPath(const CAddrRec& rec, CBuf& path)
-    {
-        (void)rec;
-        (void)path;
-        return false;
-    }
     // Around the rebuild of the local-name set while an older file loads ("Converting to new
     // project format...", string 7036).
     virtual void BeginConversion() {}
@@ -93,13 +87,15 @@ public:
     int Add(CLinkInfo& link, WORD referrer, bool* isNew);
     // The index, or -1 when absent or a placeholder.
     int Find(const CUrl& url);
-    // Recomputes the local-name set from the owner's local paths.
-    void RebuildNameSet();
+    // Recomputes the local-name set: the checksum of the relative local path, named under the
+    // settings, of every record that has a local-file number.
+    void RebuildNameSet(const CProjectSettings& settings);
 
     // Saves the whole database, or loads it from a file of the given version tag. True on success;
     // a loaded database that fails Validate is emptied and false returned. Archive failures are
-    // caught here.
-    bool Serialize(CArchive& ar, DWORD version);
+    // caught here. A name set that an older file lacks or a damaged one holds out of order is
+    // rebuilt with the names the settings give (null: the default settings).
+    bool Serialize(CArchive& ar, DWORD version, const CProjectSettings* naming = nullptr);
     // Consistency of a loaded database: pool numbers, referrers, redirect and map-text indexes and
     // starting-address indexes in range, no referrer cycles, every text terminated.
     bool Validate() const;
@@ -134,7 +130,8 @@ private:
     // is full. With intern false nothing is added.
     bool BuildKey(const CUrl& url, CAddrRec& rec, bool intern);
     void Write(CArchive& ar);
-    bool Read(CArchive& ar, DWORD version);
+    // rebuildNameSet: the file's name set is missing or out of order.
+    bool Read(CArchive& ar, DWORD version, bool& rebuildNameSet);
     bool ReadStartAddrs(CArchive& ar);
     bool ReadPatternSets(CArchive& ar);
     bool WouldCycle(int index, WORD referrer) const;
@@ -157,3 +154,16 @@ private:
 
 // The database that the record and starting-address accessors work on.
 extern CAddrDb* g_pActiveAddrDb;
+
+// Makes a database the active one for the life of the object, then restores the one before.
+class CActiveAddrDb
+{
+public:
+    explicit CActiveAddrDb(CAddrDb& db) : m_previous(g_pActiveAddrDb) { g_pActiveAddrDb = &db; }
+    ~CActiveAddrDb() { g_pActiveAddrDb = m_previous; }
+    CActiveAddrDb(const CActiveAddrDb&) = delete;
+    CActiveAddrDb& operator=(const CActiveAddrDb&) = delete;
+
+private:
+    CAddrDb* m_previous;
+};

@@ -8,6 +8,7 @@
 #include "platform/archive.h"
 #include "platform/exception.h"
 #include "project/addrdb.h"
+#include "project/localname.h"
 #include "project/projectversion.h"
 
 void CPatternSet::Compile()
@@ -38,15 +39,26 @@ void CPatternSet::Serialize(CArchive& ar)
     Compile();
 }
 
-bool CAddrDb::Serialize(CArchive& ar, DWORD version)
+bool CAddrDb::Serialize(CArchive& ar, DWORD version, const CProjectSettings* naming)
 {
     try {
         if (ar.IsStoring()) {
             Write(ar);
             return true;
         }
-        if (Read(ar, version) && Validate())
+        bool rebuild = false;
+        if (Read(ar, version, rebuild) && Validate()) {
+            // Rebuilt only once the records are known to be sound, since naming walks them.
+            if (rebuild) {
+                if (m_owner)
+                    m_owner->BeginConversion();
+                CActiveAddrDb active(*this);
+                RebuildNameSet(naming ? *naming : localname::DefaultSettings());
+                if (m_owner)
+                    m_owner->EndConversion();
+            }
             return true;
+        }
     } catch (const CException&) {
         if (ar.IsStoring())
             return false;
@@ -163,8 +175,9 @@ bool CAddrDb::ReadPatternSets(CArchive& ar)
     return true;
 }
 
-bool CAddrDb::Read(CArchive& ar, DWORD version)
+bool CAddrDb::Read(CArchive& ar, DWORD version, bool& rebuildNameSet)
 {
+    rebuildNameSet = false;
     if (!m_hosts.Read(ar) || !m_paths.Read(ar) || !m_files.Read(ar) || !m_types.Read(ar) || !m_mapTexts.Read(ar) ||
         !ReadStartAddrs(ar) || !m_records.Read(ar))
         return false;
@@ -175,15 +188,8 @@ bool CAddrDb::Read(CArchive& ar, DWORD version)
         if (names == SET_SHORT)
             return false;
     }
-    if (names != SET_OK) {
-        if (m_owner)
-            m_owner->BeginConversion();
-        RebuildNameSet();
-        if (m_owner)
-            m_owner->EndConversion();
-        return true;
-    }
-    if (IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
+    rebuildNameSet = names != SET_OK;
+    if (rebuildNameSet || IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
         return true;
     if (ReadSortedSet<CPairMap, CPair>(ar, m_refToAddr, PairLess) != SET_OK ||
         ReadSortedSet<CPairMap, CPair>(ar, m_addrToRef, PairLess) != SET_OK)

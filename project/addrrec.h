@@ -175,6 +175,18 @@ public:
     // The address at the end of the redirect chain ("err:bad_redirect" for a bad chain).
     CUrl GetRedirectTarget();
 
+    // ---- Local names (project/localname.h), with the document's settings and folder ----
+    // Without a document they name read-only under the default settings and give no number.
+    // The base file name; a record without a local-file number gets one first.
+    CBuf GetLocalName();
+    // The path below the project folder, with backslashes.
+    CBuf GetRelativePath();
+    // The project folder followed by the relative path, with "/"; empty when the project has no
+    // folder.
+    CBuf GetLocalPath();
+    CBuf GetServerFolder() const;
+    CBuf GetPathAndFile() const;
+
     const BYTE* Raw() const { return m_raw; }
     BYTE* Raw() { return m_raw; }
 

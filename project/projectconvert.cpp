@@ -325,7 +325,7 @@ CQuarnDoc::LoadOutcome CQuarnDoc::ReadProjectFile(CArchive& ar, CProjectSettings
                 return outcome;
             converted = true;
         } else if (IsKnownProjectVersion(version)) {
-            if (!settings.Serialize(ar) || !db.Serialize(ar, version))
+            if (!settings.Serialize(ar) || !db.Serialize(ar, version, &settings))
                 return LOAD_REJECTED;
         } else {
             return LOAD_REJECTED;

@@ -102,6 +102,11 @@ public:
     static void SaveConfiguration(const CProjectSettings& settings, const char* path);
     void LoadConfiguration(const char* path);
 
+    // ---- Local names (project/docnames.cpp; the rules are in project/localname.h) ----
+    // The record's local-file number, given once; 0 only for a placeholder. A record's name and
+    // paths are CAddrRec::GetLocalName, GetRelativePath and GetLocalPath.
+    LONG AssignLocalFileNumber(CAddrRec& rec);
+
     // ---- CAddrDbHost ----
     void BeginConversion() override;
     void EndConversion() override;

@@ -16,12 +16,6 @@ namespace
 {
 
 struct Host : CAddrDbHost {
-    bool GetLocalPath(const CAddrRec& rec, CBuf& path) override
-    {
-        path.Assign(rec.GetPath());
-        path.Append(rec.GetFileName());
-        return true;
-    }
 };
 
 std::string Save(CAddrDb& db)

@@ -8,6 +8,7 @@
 
 #include "core/base/url.h"
 #include "project/addrdb.h"
+#include "project/settings.h"
 #include "tests/core/memarchive.h"
 
 using coretest::Loaded;
@@ -158,17 +159,10 @@ struct Fixture {
     std::string Full() const { return Head() + NameSet() + pairs + reversePairs + patternSets; }
 };
 
-// Records the conversion window and hands out local paths "site/<dir><file>".
+// Records the conversion window.
 struct FakeHost : CAddrDbHost {
     int begun = 0;
     int ended = 0;
-    bool GetLocalPath(const CAddrRec& rec, CBuf& path) override
-    {
-        path.Assign("SITE");
-        path.Append(rec.GetPath());
-        path.Append(rec.GetFileName());
-        return true;
-    }
     void BeginConversion() override { ++begun; }
     void EndConversion() override { EXPECT_EQ(ended++, begun - 1); }
 };
@@ -310,14 +304,27 @@ TEST_F(AddrDbArchiveTest, OlderVersionsReadLess)
     EXPECT_EQ(m_db.PatternSets().GetCount(), 0);
     EXPECT_EQ(m_host.begun, 0);
 
-    // 0xBABECAFE: no name set; it is rebuilt from the local paths, lower-cased, as CRC-32 values.
+    // 0xBABECAFE: no name set; it is rebuilt from the local paths of the records that have a
+    // local-file number, named under the default settings (flat, fixed extensions), lower-cased,
+    // as CRC-32 values (the complement of the common CRC, as the set keeps them).
     ASSERT_TRUE(Load(f.Head(), 0xBABECAFE, &left));
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(m_host.begun, 1);
     EXPECT_EQ(m_host.ended, 1);
     ASSERT_EQ(m_db.NameSet().GetCount(), 2) << "the two records with a local-file number";
-    EXPECT_GE(m_db.NameSet().Find(0x2c0f2359), 0) << "site/index.htm";
-    EXPECT_GE(m_db.NameSet().Find(0x5c2e40d7), 0) << "site/img/logo.gif";
+    EXPECT_GE(m_db.NameSet().Find(0xa726d97a), 0) << "index-4.htm (number 5)";
+    EXPECT_GE(m_db.NameSet().Find(0x86106bb0), 0) << "fi000001.gif (number -1)";
+}
+
+TEST_F(AddrDbArchiveTest, NameSetRebuiltWithTheProjectSettings)
+{
+    Fixture f;
+    CProjectSettings settings;
+    settings.SetFlag(PS_REPLICATE_DIRS, true);
+    bool ok = false;
+    Loaded(f.Head(), [&](CArchive& ar) { ok = m_db.Serialize(ar, 0xBABECAFE, &settings); });
+    ASSERT_TRUE(ok);
+    EXPECT_GE(m_db.NameSet().Find(0xdf6c4daf), 0) << "example.com\\index-4.htm";
 }
 
 TEST_F(AddrDbArchiveTest, NameSetOutOfOrderIsRebuilt)
@@ -327,7 +334,7 @@ TEST_F(AddrDbArchiveTest, NameSetOutOfOrderIsRebuilt)
     ASSERT_TRUE(Load(f.Full(), 0xBABA1000));
     EXPECT_EQ(m_host.begun, 1);
     EXPECT_EQ(m_db.NameSet().GetCount(), 2);
-    EXPECT_GE(m_db.NameSet().Find(0x2c0f2359), 0);
+    EXPECT_GE(m_db.NameSet().Find(0xa726d97a), 0);
     EXPECT_EQ(m_db.ReferrerToAddress().GetCount(), 0) << "nothing after a failed name set";
 }
 

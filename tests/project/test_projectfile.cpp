@@ -265,7 +265,10 @@ TEST(ProjectFile, OldestCurrentLayoutRebuildsNameSet)
     Doc d;
     ASSERT_TRUE(d.doc.OnOpenDocument(path.c_str()));
     EXPECT_EQ(5, d.doc.m_db.GetRecordCount());
-    EXPECT_EQ(0, d.doc.m_db.NameSet().GetCount()); // rebuilt, not read
+    // Rebuilt, not read: it holds the name of the one record with a local-file number (number 3 of
+    // /docs/a.html under the file's settings: flat, extensions not fixed).
+    ASSERT_EQ(1, d.doc.m_db.NameSet().GetCount());
+    EXPECT_EQ(0x2688c8d5u, d.doc.m_db.NameSet()[0]) << "a-2.html";
     bool shown = false;
     for (auto& p : d.host.progress)
         if (p->caption == "Converting to new project format...") {
