@@ -15,6 +15,7 @@
 
 class CArchive;
 class CByteStream;
+struct CScheduleSheetValues;
 
 enum ConflictMode : int32_t {
     CONFLICT_WAIT = 0,
@@ -149,6 +150,16 @@ public:
     // The titles of every item but the left-out one (-1: none), in item order, for the
     // sheet's list of projects to follow.
     void FillOtherProjects(CTextList& titles, int leftOut) const;
+    // ---- The property sheet's values (schedulesheet.h) ----
+    // Add Project's presets: after the last item (at start-up when there is none), daily and
+    // monthly time now, the once time a minute later.
+    void PresetNewItemSheet(CScheduleSheetValues& sheet, CTimeValue now) const;
+    // The sheet's leftOut must be set first. Only the delay or minute of the item's own kind is
+    // filled from it; entryNames: the phone-book entries, NUL-separated.
+    void ItemToSheet(CScheduleSheetValues& sheet, const CScheduleItem& item, CTimeValue now,
+                     const CStrRef& entryNames) const;
+    // Writes the sheet's values into the item's settings; its run state is left alone.
+    void ItemFromSheet(CScheduleItem& item, const CScheduleSheetValues& sheet, const CStrRef& entryNames) const;
     // Delete Project: removes the item and re-points its followers; then redraws and saves.
     void DeleteItem(uint32_t index);
     // Run Now: runs the item, asking whether to run anyway when the conflict rule holds it back.

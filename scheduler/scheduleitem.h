@@ -28,6 +28,28 @@ enum RunCommand : int32_t {
 // Day flags are kept Monday first.
 constexpr int SCHEDULE_DAY_FLAGS = 7;
 
+class CScheduleItemArray;
+
+// What the texts of an item depend on besides the item itself: the other items (the title of
+// the followed one), the scheduler's state and the current time.
+struct ScheduleTextContext {
+    const CScheduleItemArray* items = nullptr;
+    bool activated = false;
+    bool suspended = false;
+    CTimeValue now;
+};
+
+// The six columns of the schedule list: titles, default widths (10 pixels per character of the
+// title) and alignments (all left); empty, 0 and left for any other column.
+constexpr int SCHEDULE_COLUMN_COUNT = 6;
+CDynString GetScheduleColumnName(int column);
+int GetScheduleColumnWidth(int column);
+int GetScheduleColumnFormat(int column);
+// Calendar days from now's local date to t's (negative for the past).
+int DaysFromToday(CTimeValue t, CTimeValue now);
+// "today at", "tomorrow at", "yesterday at" or the date, then the time.
+CDynString FormatRelativeTime(CTimeValue t, CTimeValue now);
+
 class CScheduleItem
 {
 public:
@@ -50,6 +72,17 @@ public:
     bool RunsOnWeekday(int dayOfWeek) const;
     // Clears what only a run under way means: running, wait start, run start, slot, retries.
     void ClearRunState();
+
+    // The texts of the schedule list, built whenever a row is drawn.
+    CDynString GetColumnText(int column, const ScheduleTextContext& context) const;
+    // This item's text of the column against the other's, byte by byte (so texts are ordered,
+    // not the times behind them); 0 for any other column.
+    int Compare(const CScheduleItem& other, int column, const ScheduleTextContext& context) const;
+    CDynString GetScheduleText(const ScheduleTextContext& context) const;
+    CDynString GetParametersText() const;
+    CDynString GetNextRunText(const ScheduleTextContext& context) const;
+    CDynString GetLastRunText(CTimeValue now) const;
+    const CDynString& GetLastResultText() const { return m_lastResult; }
 
     CDynString m_projectPath;
     CDynString m_lastResult;

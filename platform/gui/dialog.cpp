@@ -1,5 +1,6 @@
 #include "platform/gui/dialog.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,8 +34,10 @@ public:
     std::function<void()> onCloseUp;
     void hidePopup() override
     {
+        // Hiding the dialog hides the list too; only a list that was open closes up.
+        const bool open = view() && view()->isVisible();
         QComboBox::hidePopup();
-        if (onCloseUp)
+        if (open && onCloseUp)
             onCloseUp();
     }
 };
@@ -56,7 +59,15 @@ CDialog::CDialog(uint32_t templateId, QWidget* parent)
     Build(Resources()->Dialog(templateId));
 }
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog()
+{
+    // No notification may reach the dialog while its controls go.
+    for (auto& [id, control] : m_controls) {
+        QObject::disconnect(control, nullptr, this, nullptr);
+        if (auto* list = dynamic_cast<CDropList*>(control))
+            list->onCloseUp = nullptr;
+    }
+}
 
 int CDialog::DialogUnitsX(int units) const
 {
