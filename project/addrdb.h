@@ -6,11 +6,11 @@
 #include "core/base/buf.h"
 #include "core/base/dwordset.h"
 #include "core/base/growarray.h"
-#include "core/base/indexedarray.h"
 #include "core/base/pairmap.h"
 #include "core/base/patternlist.h"
 #include "platform/cstring.h"
 #include "project/addrrec.h"
+#include "project/blockindex.h"
 #include "project/startaddr.h"
 #include "project/strpool.h"
 
@@ -114,7 +114,7 @@ public:
     CStrPool& Types() { return m_types; }
     CBuf& MapTexts() { return m_mapTexts; }
     CGrowArray<CStartAddr>& StartAddrs() { return m_startAddrs; }
-    CIndexedArray<CAddrRec, CAddrKeyCompare>& Records() { return m_records; }
+    CBlockIndexedArray<CAddrRec, CAddrKeyCompare>& Records() { return m_records; }
     CGrowArray<DWORD>& ServerAddrs() { return m_serverAddrs; }
     CBufArray& RobotsTexts() { return m_robots; }
     CDWordSet& NameSet() { return m_nameSet; }
@@ -142,7 +142,7 @@ private:
     CStrPool m_types;
     CBuf m_mapTexts;
     CGrowArray<CStartAddr> m_startAddrs;
-    CIndexedArray<CAddrRec, CAddrKeyCompare> m_records;
+    CBlockIndexedArray<CAddrRec, CAddrKeyCompare> m_records;
     CGrowArray<DWORD> m_serverAddrs;
     CBufArray m_robots;
     CDWordSet m_nameSet;

@@ -1,4 +1,4 @@
-// CAddrRec: the key order and the accessors that read the active database. Every walk along
+// CAddrRec: the accessors that read the active database. Every walk along
 // referrer or redirect chains is bounded by the table size, so a damaged chain cannot hang it.
 #include "project/addrrec.h"
 
@@ -8,18 +8,6 @@
 #include "core/page/linkinfo.h"
 #include "platform/ascii.h"
 #include "project/addrdb.h"
-
-int CompareAddrKey(const CAddrRec& a, const CAddrRec& b)
-{
-    static const RawField key[] = {AR_SCHEME, AR_HOST, AR_PATH, AR_FILE, AR_PORT};
-    for (RawField f : key) {
-        DWORD x = a.Get(f);
-        DWORD y = b.Get(f);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
-}
 
 bool CAddrRec::IsImageKind() const
 {

@@ -205,7 +205,25 @@ static_assert(AR_SCHEME.offset == 0 && AR_HOST.offset == 1 && AR_PATH.offset == 
               "address record offsets");
 
 // Order of the address key: scheme, server name, directory, file name, port, as unsigned numbers.
-int CompareAddrKey(const CAddrRec& a, const CAddrRec& b);
+// Inline, with the fields read straight from the bytes: every bisection step of the record index
+// calls it.
+inline int CompareAddrKey(const CAddrRec& a, const CAddrRec& b)
+{
+    const BYTE* x = a.Raw();
+    const BYTE* y = b.Raw();
+    if (x[AR_SCHEME.offset] != y[AR_SCHEME.offset])
+        return x[AR_SCHEME.offset] < y[AR_SCHEME.offset] ? -1 : 1;
+    for (const RawField& f : {AR_HOST, AR_PATH, AR_FILE, AR_PORT}) {
+        unsigned u = x[f.offset] | static_cast<unsigned>(x[f.offset + 1]) << 8;
+        unsigned v = y[f.offset] | static_cast<unsigned>(y[f.offset + 1]) << 8;
+        if (u != v)
+            return u < v ? -1 : 1;
+    }
+    return 0;
+}
+static_assert(AR_SCHEME.width == 1 && AR_HOST.width == 2 && AR_PATH.width == 2 && AR_FILE.width == 2 &&
+                  AR_PORT.width == 2,
+              "the address key's widths");
 
 struct CAddrKeyCompare {
     int operator()(const CAddrRec& a, const CAddrRec& b) const { return CompareAddrKey(a, b); }

@@ -1,6 +1,10 @@
 // CStrPool: interning by bisection over the sorted index, and the archive form.
 #include "project/strpool.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
 #include "core/base/growarchive.h"
 #include "platform/archive.h"
 
@@ -29,9 +33,19 @@ int CStrPool::Search(const char* text, int length, bool add)
     int n = nul ? static_cast<int>(nul - text) : length;
     // The text goes tentatively after the last string, so that the index compares it in place.
     int mark = m_chars.GetLength();
+    // Full characters grow by their step, or by an eighth when that is more: a fixed step makes a
+    // pool of a megabyte copy itself (and touch fresh pages) every few hundred texts.
+    if (static_cast<long long>(mark) + n + 1 > m_chars.GetCapacity()) {
+        const char* base = m_chars.GetData();
+        bool own = base && text >= base && text < base + m_chars.GetCapacity(); // a text of this pool
+        ptrdiff_t offset = own ? text - base : 0;
+        m_chars.SetCapacity(static_cast<int>(std::min<long long>(INT_MAX, mark + n + 1LL + mark / 8)));
+        if (own)
+            text = m_chars.GetData() + offset;
+    }
     m_chars.AppendBytes(text, n);
     m_chars.AppendBytes("", 1);
-    int at = 0;
+    CBlockIndexedArray<DWORD, CStrPoolCompare>::Slot at;
     int found = m_offsets.Search(static_cast<DWORD>(mark), &at);
     if (found >= 0 || !add) {
         m_chars.SetEnd(mark);

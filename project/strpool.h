@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/base/buf.h"
-#include "core/base/indexedarray.h"
 #include "platform/types.h"
+#include "project/blockindex.h"
 
 class CArchive;
 
@@ -53,7 +53,7 @@ public:
     void SetCharStep(unsigned step) { m_chars.SetGrowStep(step); }
     const CBuf& GetChars() const { return m_chars; }
     // Offsets in order of the texts, for checks.
-    int GetSortedNumber(int i) const { return m_offsets.IndexOf(m_offsets.GetIndexed(i)); }
+    int GetSortedNumber(int i) const { return m_offsets.GetIndexed(i); }
 
     // u32 string count, u32 byte count, then the characters as held.
     void Write(CArchive& ar) const;
@@ -65,5 +65,5 @@ private:
     int Search(const char* text, int length, bool add);
 
     CBuf m_chars; // before m_offsets: the comparison points at it
-    CIndexedArray<DWORD, CStrPoolCompare> m_offsets;
+    CBlockIndexedArray<DWORD, CStrPoolCompare> m_offsets;
 };
