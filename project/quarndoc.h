@@ -15,6 +15,7 @@
 #include "platform/datetime.h"
 #include "platform/types.h"
 #include "project/addrdb.h"
+#include "project/admission.h"
 #include "project/docviews.h"
 #include "project/settings.h"
 
@@ -101,6 +102,30 @@ public:
     // the record) leaves the settings as they were.
     static void SaveConfiguration(const CProjectSettings& settings, const char* path);
     void LoadConfiguration(const char* path);
+
+    // ---- Admission and queueing (project/docrules.cpp; the rules are in project/admission.h) ----
+    // The settings and the four lists compiled at Start, as the rules read them.
+    CAdmissionRules GetAdmissionRules() const;
+    // The type and size rule for the record: 0, 701, 716 or 717, with the size window (bytes, 0 =
+    // none) that its request is to keep.
+    WORD CheckTypeAndSize(const CAddrRec& rec, DWORD& minSize, DWORD& maxSize);
+    // Whether the run is to request the record now; false while aborting or stopping. The update
+    // variant only checks again what already has a result. May set flags 0x20 and 0x80.
+    bool ShouldRetrieve(CAddrRec& rec, bool update);
+    // Judges the record by the rules (CheckAdmission, stored with SetStatus) and queues it when
+    // ShouldRetrieve agrees. True when the record is queued now. Called by the database scan at
+    // Start and for every new link a run finds.
+    bool EvaluateAddress(CAddrRec& rec, bool update);
+    // Stores a status by its precedence (724 always; otherwise only over 0 or 300 and above) and
+    // returns the code.
+    WORD SetStatus(CAddrRec& rec, WORD code);
+    // Interns the content-type text and stores its number; 0 for a placeholder or a failure.
+    WORD SetContentType(CAddrRec& rec, const char* type);
+    // Puts an admitted record into a queue (nothing for a placeholder, a queued record or while
+    // aborting or stopping): a record with a result goes to the secondary queue (to the primary
+    // one during a run whose secondary queue is empty); files and forced records at the end, where
+    // the next request is taken, pages at the front. The record gets its local-file number first.
+    void QueueAddress(CAddrRec& rec, bool forced);
 
     // ---- Local names (project/docnames.cpp; the rules are in project/localname.h) ----
     // The record's local-file number, given once; 0 only for a placeholder. A record's name and
