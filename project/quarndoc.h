@@ -18,6 +18,7 @@
 #include "project/admission.h"
 #include "project/docviews.h"
 #include "project/settings.h"
+#include "project/store.h"
 
 class CArchive;
 
@@ -132,6 +133,27 @@ public:
     // paths are CAddrRec::GetLocalName, GetRelativePath and GetLocalPath.
     LONG AssignLocalFileNumber(CAddrRec& rec);
 
+    // ---- Storing and reading files (project/store.cpp) ----
+    // Writes a retrieved body (or moves the spill file when spillPath is not empty) to the
+    // record's local path and keeps the counters and the run and folder limits (each reported at
+    // most once per run, then command 32776 Abort is posted). Returns the record index when the
+    // file was written, else -1; a failed store changes no counter and leaves any old file whole.
+    // A rescan writes a page again after relinking and counts no new file. A page body whose path
+    // ends in htm or html gets "<html>" in front when it does not begin with it.
+    int StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath);
+    // Reads the file a local-drive record names, for the run to process as a finished request:
+    // status 200 with the body, the request time and the file's modification time; 404 when it
+    // cannot be read, is empty or is not a regular file; 709 when the record is not below a
+    // local-drive starting address.
+    CLocalRead ReadLocalDriveAddress(CAddrRec& rec);
+    // The Referer of a request for the record: settings +3142 when set, else the referring page's
+    // address without user information; empty for a starting address and for a page on a local
+    // drive.
+    CBuf GetRequestReferer(const CAddrRec& rec);
+    // True when the free space on the project folder's file system is below limitMB megabytes; a
+    // limit of 0 or less is none, and space that cannot be measured is never short.
+    bool IsFreeSpaceShort(LONGLONG limitMB);
+
     // ---- CAddrDbHost ----
     void BeginConversion() override;
     void EndConversion() override;
@@ -159,7 +181,8 @@ public:
     BYTE m_restartWhenDone = 0;
 
     DWORD m_bytesReceived = 0;
-    DWORD m_bytesStored = 0;
+    // Bytes stored in this run; 64-bit, so that the run's size limit holds past 4 GiB.
+    ULONGLONG m_bytesStored = 0;
     DWORD m_requestCount = 0;
     DWORD m_successCount = 0;
     DWORD m_newFileCount = 0;
