@@ -181,15 +181,18 @@ bool CAddrDb::Read(CArchive& ar, DWORD version, bool& rebuildNameSet)
     if (!m_hosts.Read(ar) || !m_paths.Read(ar) || !m_files.Read(ar) || !m_types.Read(ar) || !m_mapTexts.Read(ar) ||
         !ReadStartAddrs(ar) || !m_records.Read(ar))
         return false;
-    // A name set out of order is rebuilt from the records; a file cut off inside it is damaged.
+    // A file without a name set, or with one out of order, gets it rebuilt from the records; a
+    // file cut off inside it is damaged. An out-of-order set was still read whole, so what follows
+    // it is read too: the pair maps and pattern sets would otherwise be lost at the next save.
+    const bool hasNameSet = !IsProjectVersionBefore(version, PROJECT_VERSION_NAMESET);
     SetRead names = SET_UNSORTED;
-    if (!IsProjectVersionBefore(version, PROJECT_VERSION_NAMESET)) {
+    if (hasNameSet) {
         names = ReadSortedSet<CDWordSet, uint32_t>(ar, m_nameSet, ValueLess);
         if (names == SET_SHORT)
             return false;
     }
     rebuildNameSet = names != SET_OK;
-    if (rebuildNameSet || IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
+    if (!hasNameSet || IsProjectVersionBefore(version, PROJECT_FILE_VERSION))
         return true;
     if (ReadSortedSet<CPairMap, CPair>(ar, m_refToAddr, PairLess) != SET_OK ||
         ReadSortedSet<CPairMap, CPair>(ar, m_addrToRef, PairLess) != SET_OK)

@@ -9,9 +9,11 @@
 #include "project/rawfield.h"
 
 class CAddrDb;
+class CPatternList;
 class CStartAddr;
 class CStrPool;
 class CUrl;
+struct CAdmissionRules;
 
 // X(name, offset, width): the record's layout, in order.
 #define QUARN_ADDR_REC_FIELDS(X)                                                                                       \
@@ -174,6 +176,25 @@ public:
     bool IsBadRedirect();
     // The address at the end of the redirect chain ("err:bad_redirect" for a bad chain).
     CUrl GetRedirectTarget();
+
+    // ---- Admission rules over the active database (project/admission.h has the rules) ----
+    // Status 200 to 599, or 724.
+    bool HasResult() const;
+    bool IsNonPage() const;
+    bool IsExcludedType(const CPatternList& types) const;
+    bool IsExcludedAddress(const CPatternList& patterns) const;
+    bool IsRobotsExcluded() const;
+    // The robots lines kept for the record's server, or null.
+    const CBuf* GetRobotsLines() const;
+    WORD GetDepth() const;
+    WORD GetHopCount() const;
+    bool IsExternal() const;
+    // The last two labels of the server name (a dotted IPv4 address whole); points into the pool.
+    const char* GetDomain() const;
+    CAddrRec* GetStartRecord() const;
+    CAddrRec* GetGateway() const;
+    // 0 when admitted, else the code of the rule that refuses the record.
+    WORD CheckAdmission(const CAdmissionRules& rules);
 
     // ---- Local names (project/localname.h), with the document's settings and folder ----
     // Without a document they name read-only under the default settings and give no number.

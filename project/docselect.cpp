@@ -1,73 +1,9 @@
 // CQuarnDoc: the glue between address records and the tree and file list, and the collection of
 // the user's selection.
-#include <cstring>
 #include <vector>
 
+#include "project/admission.h"
 #include "project/quarndoc.h"
-
-namespace
-{
-
-// The server name from after its second dot from the end; a name with fewer dots whole.
-const char* DomainOf(const char* host)
-{
-    int dots = 0;
-    for (const char* p = host + std::strlen(host); p > host; --p) {
-        if (p[-1] == '.' && ++dots == 2)
-            return p;
-    }
-    return host;
-}
-
-// The governing starting address of a chain, looked up once: it walks the chain to the root,
-// and every record of one chain shares that root.
-struct ChainStart {
-    bool known = false;
-    const CStartAddr* start = nullptr;
-};
-
-// Reached across the boundary: another server (boundary modes below 5) or another domain.
-bool IsExternalRecord(const CAddrRec& rec, ChainStart* chain = nullptr)
-{
-    if (rec.GetReferrerIndex() == ADDR_NONE)
-        return false;
-    const CAddrRec* referrer = rec.GetReferrer();
-    if (!referrer || referrer == &rec)
-        return false;
-    ChainStart own;
-    if (!chain)
-        chain = &own;
-    if (!chain->known) {
-        chain->start = rec.GetStartAddr();
-        chain->known = true;
-    }
-    const CStartAddr* start = chain->start;
-    if (!start || start->GetBoundary() < 5)
-        return rec.GetHostNumber() != referrer->GetHostNumber();
-    return std::strcmp(DomainOf(rec.GetHost()), DomainOf(referrer->GetHost())) != 0;
-}
-
-// A root is its own gateway; otherwise the first record up from the referrer that is external
-// or a root. The walk is bounded so that a damaged chain cannot hold it, and it looks up the
-// starting address once, not at every step, which made loading a deep chain cubic.
-const CAddrRec* GatewayOf(const CAddrRec& rec, int limit)
-{
-    if (rec.IsRoot())
-        return &rec;
-    const CAddrRec* r = rec.GetReferrer();
-    ChainStart chain;
-    for (int steps = 0; r && steps <= limit; ++steps) {
-        if (r->IsRoot() || IsExternalRecord(*r, &chain))
-            return r;
-        const CAddrRec* next = r->GetReferrer();
-        if (next == r)
-            return r;
-        r = next;
-    }
-    return r;
-}
-
-} // namespace
 
 void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
 {
@@ -77,7 +13,7 @@ void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
         if (rec.GetTypeNumber() != 1 || rec.IsRedirect())
             return;
         WORD status = rec.GetStatus();
-        if (status >= 400 && status <= 599 && !IsExternalRecord(rec))
+        if (status >= 400 && status <= 599 && !admission::IsExternal(m_db, rec))
             return;
     }
     rec.SetFlag(AF_IN_TREE, true);
@@ -85,7 +21,7 @@ void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
         return;
     int parent = -1;
     if (!rec.IsRoot()) {
-        const CAddrRec* gateway = GatewayOf(rec, m_db.GetRecordCount());
+        const CAddrRec* gateway = admission::GetGateway(m_db, rec);
         parent = gateway ? gateway->GetIndex() : -1;
         if (parent == ADDR_NONE)
             parent = -1;
@@ -159,7 +95,7 @@ void CQuarnDoc::AddListedToSelection(int index)
     if (!q)
         return;
     const int count = m_db.GetRecordCount();
-    const bool gateway = q->IsRoot() || IsExternalRecord(*q);
+    const bool gateway = q->IsRoot() || admission::IsExternal(m_db, *q);
     const int children = q->GetChildren();
     int seen = 0;
     for (int i = index + 1; i < count; ++i) {
@@ -168,7 +104,7 @@ void CQuarnDoc::AddListedToSelection(int index)
         const CAddrRec* r = m_db.GetRecord(i);
         if (r->GetReferrerIndex() == index)
             ++seen;
-        if (r->IsListedUnder(index) || (gateway && GatewayOf(*r, count) == q))
+        if (r->IsListedUnder(index) || (gateway && admission::GetGateway(m_db, *r) == q))
             m_selection.Find(static_cast<DWORD>(i), true);
     }
 }

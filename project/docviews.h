@@ -92,6 +92,8 @@ public:
         (void)caption, (void)showBar, (void)showPercent, (void)delayMs;
         return nullptr;
     }
+    // Posts a command to the main window, handled later on its thread (Abort, 32776, from a limit).
+    virtual void PostCommand(UINT command) { (void)command; }
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     virtual void ResetStatusPanes() {}

@@ -15,8 +15,10 @@
 #include "platform/datetime.h"
 #include "platform/types.h"
 #include "project/addrdb.h"
+#include "project/admission.h"
 #include "project/docviews.h"
 #include "project/settings.h"
+#include "project/store.h"
 
 class CArchive;
 
@@ -102,10 +104,55 @@ public:
     static void SaveConfiguration(const CProjectSettings& settings, const char* path);
     void LoadConfiguration(const char* path);
 
+    // ---- Admission and queueing (project/docrules.cpp; the rules are in project/admission.h) ----
+    // The settings and the four lists compiled at Start, as the rules read them.
+    CAdmissionRules GetAdmissionRules() const;
+    // The type and size rule for the record: 0, 701, 716 or 717, with the size window (bytes, 0 =
+    // none) that its request is to keep.
+    WORD CheckTypeAndSize(const CAddrRec& rec, DWORD& minSize, DWORD& maxSize);
+    // Whether the run is to request the record now; false while aborting or stopping. The update
+    // variant only checks again what already has a result. May set flags 0x20 and 0x80.
+    bool ShouldRetrieve(CAddrRec& rec, bool update);
+    // Judges the record by the rules (CheckAdmission, stored with SetStatus) and queues it when
+    // ShouldRetrieve agrees. True when the record is queued now. Called by the database scan at
+    // Start and for every new link a run finds.
+    bool EvaluateAddress(CAddrRec& rec, bool update);
+    // Stores a status by its precedence (724 always; otherwise only over 0 or 300 and above) and
+    // returns the code.
+    WORD SetStatus(CAddrRec& rec, WORD code);
+    // Interns the content-type text and stores its number; 0 for a placeholder or a failure.
+    WORD SetContentType(CAddrRec& rec, const char* type);
+    // Puts an admitted record into a queue (nothing for a placeholder, a queued record or while
+    // aborting or stopping): a record with a result goes to the secondary queue (to the primary
+    // one during a run whose secondary queue is empty); files and forced records at the end, where
+    // the next request is taken, pages at the front. The record gets its local-file number first.
+    void QueueAddress(CAddrRec& rec, bool forced);
+
     // ---- Local names (project/docnames.cpp; the rules are in project/localname.h) ----
     // The record's local-file number, given once; 0 only for a placeholder. A record's name and
     // paths are CAddrRec::GetLocalName, GetRelativePath and GetLocalPath.
     LONG AssignLocalFileNumber(CAddrRec& rec);
+
+    // ---- Storing and reading files (project/store.cpp) ----
+    // Writes a retrieved body (or moves the spill file when spillPath is not empty) to the
+    // record's local path and keeps the counters and the run and folder limits (each reported at
+    // most once per run, then command 32776 Abort is posted). Returns the record index when the
+    // file was written, else -1; a failed store changes no counter and leaves any old file whole.
+    // A rescan writes a page again after relinking and counts no new file. A page body whose path
+    // ends in htm or html gets "<html>" in front when it does not begin with it.
+    int StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath);
+    // Reads the file a local-drive record names, for the run to process as a finished request:
+    // status 200 with the body, the request time and the file's modification time; 404 when it
+    // cannot be read, is empty or is not a regular file; 709 when the record is not below a
+    // local-drive starting address.
+    CLocalRead ReadLocalDriveAddress(CAddrRec& rec);
+    // The Referer of a request for the record: settings +3142 when set, else the referring page's
+    // address without user information; empty for a starting address and for a page on a local
+    // drive.
+    CBuf GetRequestReferer(const CAddrRec& rec);
+    // True when the free space on the project folder's file system is below limitMB megabytes; a
+    // limit of 0 or less is none, and space that cannot be measured is never short.
+    bool IsFreeSpaceShort(LONGLONG limitMB);
 
     // ---- CAddrDbHost ----
     void BeginConversion() override;
@@ -134,7 +181,8 @@ public:
     BYTE m_restartWhenDone = 0;
 
     DWORD m_bytesReceived = 0;
-    DWORD m_bytesStored = 0;
+    // Bytes stored in this run; 64-bit, so that the run's size limit holds past 4 GiB.
+    ULONGLONG m_bytesStored = 0;
     DWORD m_requestCount = 0;
     DWORD m_successCount = 0;
     DWORD m_newFileCount = 0;

@@ -14,6 +14,9 @@ struct StringEntry {
 // Sorted by id.
 const StringEntry g_strings[] = {
     {IDS_CONVERTING_FORMAT, "Converting to new project format..."},
+    {IDS_RUN_SIZE_LIMIT, "Project Aborted:  The total size of files saved exceeded the project maximum (%s %s)."},
+    {IDS_FOLDER_SIZE_LIMIT,
+     "Project Aborted:  The total size of files in the project folder exceeded the project maximum (%s bytes)."},
     {IDS_PROJECT_INVALID, "The project file you have specified is corrupted or invalid and cannot be loaded."},
     {IDS_CONVERTING_OLD, "Converting older project file..."},
     {IDS_LOADING_DATABASE, "Loading project database..."},

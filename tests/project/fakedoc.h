@@ -54,6 +54,7 @@ struct FakeHost : CDocHost {
     bool exitWhenDone = false;
     int exitRequests = 0;
     int statusPaneResets = 0;
+    std::vector<UINT> posted; // commands posted to the main window
 
     void ShowInfoMessage(const CString& text) override { infos.emplace_back(text.GetString()); }
     void ShowRunMessage(const CString& text, bool counts, bool force, int error) override
@@ -86,6 +87,7 @@ struct FakeHost : CDocHost {
         return std::make_unique<FakeProgress>(log);
     }
     void ResetStatusPanes() override { ++statusPaneResets; }
+    void PostCommand(UINT command) override { posted.push_back(command); }
     void SetLastProject(const CString& path) override { lastProject = path.GetString(); }
     void SetLastRunProject(const CString& path) override { lastRunProject = path.GetString(); }
     int GetRunMode() override { return runMode; }

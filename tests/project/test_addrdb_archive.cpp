@@ -327,15 +327,42 @@ TEST_F(AddrDbArchiveTest, NameSetRebuiltWithTheProjectSettings)
     EXPECT_GE(m_db.NameSet().Find(0xdf6c4daf), 0) << "example.com\\index-4.htm";
 }
 
-TEST_F(AddrDbArchiveTest, NameSetOutOfOrderIsRebuilt)
+// A damaged set out of order is rebuilt from the records, and everything after it is still read:
+// the pair maps and pattern sets survive into the next save.
+TEST_F(AddrDbArchiveTest, NameSetOutOfOrderIsRebuiltAndTheRestRead)
 {
     Fixture f;
     f.names = {0x20, 0x10};
-    ASSERT_TRUE(Load(f.Full(), 0xBABA1000));
+    unsigned long long left = 1;
+    ASSERT_TRUE(Load(f.Full(), 0xBABA1000, &left));
+    EXPECT_EQ(left, 0u);
     EXPECT_EQ(m_host.begun, 1);
-    EXPECT_EQ(m_db.NameSet().GetCount(), 2);
+    ASSERT_EQ(m_db.NameSet().GetCount(), 2);
     EXPECT_GE(m_db.NameSet().Find(0xa726d97a), 0);
-    EXPECT_EQ(m_db.ReferrerToAddress().GetCount(), 0) << "nothing after a failed name set";
+    EXPECT_GE(m_db.NameSet().Find(0x86106bb0), 0);
+    ASSERT_EQ(m_db.ReferrerToAddress().GetCount(), 1);
+    EXPECT_EQ(m_db.ReferrerToAddress()[0].key, 1u);
+    EXPECT_EQ(m_db.ReferrerToAddress()[0].value, 2u);
+    ASSERT_EQ(m_db.PatternSets().GetCount(), 1);
+    EXPECT_STREQ(m_db.PatternSets()[0].m_firstText, "abc");
+
+    Fixture expected;
+    expected.names = {0x86106bb0, 0xa726d97a};
+    EXPECT_EQ(Saved(), expected.Full()) << "saved with the rebuilt set and the pairs and patterns read";
+
+    // A 0x0D0EE1ED file with its set out of order has nothing after the set to read.
+    Fixture older;
+    older.names = {0x20, 0x10};
+    ASSERT_TRUE(Load(older.Head() + older.NameSet(), 0x0D0EE1ED, &left));
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(m_db.NameSet().GetCount(), 2);
+
+    // Damaged pairs after a set out of order still make the file damaged.
+    Fixture damaged;
+    damaged.names = {0x20, 0x10};
+    damaged.pairs = U32(2) + U32(5) + U32(1) + U32(1) + U32(1);
+    EXPECT_FALSE(Load(damaged.Full(), 0xBABA1000));
+    ExpectEmpty("pairs out of order after a rebuilt set");
 }
 
 TEST_F(AddrDbArchiveTest, EveryCutOffFileIsRefused)

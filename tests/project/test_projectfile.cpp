@@ -257,6 +257,35 @@ TEST(ProjectFile, NameSetVersionLoadsWithoutPairsOrPatterns)
     EXPECT_FALSE(d.doc.IsModified());
 }
 
+// A current file whose name set is out of order (a damaged or foreign writer's): the set is rebuilt
+// from the records, and the pair maps and pattern sets after it are still read, so that saving the
+// project keeps them.
+TEST(ProjectFile, NameSetOutOfOrderRebuiltAndTheRestKeptOnSave)
+{
+    quarntest::TempDir dir;
+    std::string path = dir.File("site.kvd");
+    const std::string unsorted = U32(2) + U32(0x22222222) + U32(0x11111111);
+    ASSERT_TRUE(quarntest::WriteFile(path, U32(PROJECT_FILE_VERSION) + SampleSettings() + SampleDbCore() + unsorted +
+                                               PairsAndPatterns()));
+    Doc d;
+    ASSERT_TRUE(d.doc.OnOpenDocument(path.c_str()));
+    EXPECT_STREQ("site.kvd", d.doc.GetTitle()) << "loaded, not rejected";
+    ASSERT_EQ(1, d.doc.m_db.NameSet().GetCount());
+    EXPECT_EQ(0x2688c8d5u, d.doc.m_db.NameSet()[0]) << "a-2.html, the one record with a local-file number";
+    ASSERT_EQ(1, d.doc.m_db.ReferrerToAddress().GetCount());
+    ASSERT_EQ(1, d.doc.m_db.AddressToReferrer().GetCount());
+    ASSERT_EQ(1, d.doc.m_db.PatternSets().GetCount());
+    EXPECT_STREQ("alias.site.com", d.doc.m_db.PatternSets()[0].m_firstText);
+
+    std::string saved = dir.File("saved.kvd");
+    ASSERT_TRUE(d.doc.OnSaveDocument(saved.c_str()));
+    const std::string written = ReadBack(saved);
+    const std::string tail = U32(1) + U32(0x2688c8d5) + PairsAndPatterns();
+    ASSERT_GT(written.size(), tail.size());
+    EXPECT_TRUE(written.compare(written.size() - tail.size(), tail.size(), tail) == 0)
+        << "the rebuilt set, then the pair maps and pattern sets as read";
+}
+
 TEST(ProjectFile, OldestCurrentLayoutRebuildsNameSet)
 {
     quarntest::TempDir dir;
