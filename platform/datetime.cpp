@@ -184,3 +184,10 @@ CString CTime::FormatGmt(const char* format) const
     struct tm tm;
     return ToTm(m_time, &tm, false) ? FormatTm(tm, format) : CString();
 }
+
+long long GetMonotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}

@@ -104,3 +104,6 @@ public:
 private:
     int64_t m_time = 0;
 };
+
+// Milliseconds of a clock that only goes forward (CLOCK_MONOTONIC), for deadlines and waits.
+long long GetMonotonicMs();
