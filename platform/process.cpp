@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/thread.h"
+
 extern char** environ;
 
 namespace
@@ -169,8 +171,11 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
         errno = rc;
         return -1;
     }
+    // A child takes the scheduling policy of the thread that starts it, and a child of a thread at
+    // idle priority could never leave it: such threads have the helper start it.
     pid_t pid = -1;
-    rc = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), envp.data());
+    RunAtNormalPriority(
+        [&] { rc = posix_spawn(&pid, args[0], &setup.actions, &setup.attributes, args.data(), envp.data()); });
     if (rc != 0) {
         errno = rc;
         return -1;

@@ -5,7 +5,8 @@
 // search of PATH) and every argument reaches it as one vector element. It inherits no descriptor
 // but its standard input, output and error: everything else is closed in the child, whatever was
 // opened without close-on-exec. Its signal mask is empty and the usual signals are at their
-// defaults. Every routine reports failure by its result.
+// defaults. It runs at normal scheduling priority, also when started from a thread at idle
+// priority (RunAtNormalPriority, thread.h). Every routine reports failure by its result.
 #pragma once
 
 #include <sys/types.h>

@@ -179,6 +179,8 @@ bool CMainDoc::StartRunThread(uint32_t index)
         return false;
     }
     job->window = GetMainWindow();
+    // The thread runs at idle priority; the main program it starts runs at normal priority
+    // (SpawnProcess has a thread at normal priority start it).
     if (!StartWorkerThread([job] { ScheduledRunThread(job); }, ThreadPriority::Idle)) {
         delete job;
         return false;

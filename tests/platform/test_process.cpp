@@ -183,6 +183,41 @@ TEST_F(ProcessTest, WhatCannotBeStartedIsRefused)
     EXPECT_TRUE(ReadReports(report).empty()) << "nothing may have run";
 }
 
+// An idle thread's children would be idle for good; the platform starts them at normal priority.
+TEST_F(ProcessTest, ChildOfAnIdleThreadRunsAtNormalPriority)
+{
+    const std::string report = dir.File("report"), raw = dir.File("raw");
+    bool idle = false;
+    pid_t rawPid = -1;
+    ProcessExit end;
+    ASSERT_TRUE(StartWorkerThread(
+        [&] {
+            idle = IsIdlePriorityThread();
+            SpawnOptions quiet;
+            quiet.outputPath = "/dev/null";
+            end = WaitProcess(SpawnProcess({kTool, "report", report}, quiet));
+            // The same start without the platform, as a check that the test sees the fault.
+            std::string a = kTool, b = "report", c = raw;
+            char* argv[] = {&a[0], &b[0], &c[0], nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            if (posix_spawn(&rawPid, argv[0], &actions, nullptr, argv, environ) == 0)
+                WaitProcess(rawPid);
+            posix_spawn_file_actions_destroy(&actions);
+        },
+        ThreadPriority::Idle));
+    ASSERT_TRUE(WaitForWorkerThreads(kPatienceMs));
+    EXPECT_TRUE(idle) << "the worker itself stays at idle priority";
+    EXPECT_TRUE(end.Succeeded());
+    const std::vector<Report> reports = ReadReports(report), rawReports = ReadReports(raw);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(std::stoi(reports[0].fields.at("policy")), SCHED_OTHER);
+    ASSERT_EQ(rawReports.size(), 1u);
+    EXPECT_EQ(std::stoi(rawReports[0].fields.at("policy")), SCHED_IDLE);
+}
+
 TEST(StartupShowCommand, ReadsTheFourStatesOnly)
 {
     const struct {

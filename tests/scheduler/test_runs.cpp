@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -68,6 +71,10 @@ public:
     std::vector<std::string> questions;
     bool answer = false;
 };
+
+// How long a wait for another process or thread may take: lost or wrong messages fail a test,
+// slowness on a loaded machine must not.
+constexpr int kPatience = 120000;
 
 const std::string kFake = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakequarn";
 const std::string kResultRoot = "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler";
@@ -187,6 +194,42 @@ TEST_F(ScheduledRuns, DueItemStartsTheMainProgramWithTheExactArguments)
     // The display text keeps the classic form.
     EXPECT_EQ(S(doc.m_items[j].BuildArgumentText()), " /s2 /l \"" + relinked + "\"");
     EXPECT_EQ(S(doc.m_items[i].BuildArgumentText()), " /s1 /u \"/aDial \"Home\" Net\" /d /t45 /e \"" + path + "\"");
+}
+
+// The threads of this process at idle priority, from /proc.
+int IdleThreads()
+{
+    int idle = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (quarntest::SchedPolicyFromProc(task.path().string() + "/sched") == SCHED_IDLE)
+            ++idle;
+    }
+    return idle;
+}
+
+// The run thread waits at idle priority, but the main program it starts runs at normal priority
+// (a child of an idle thread would stay idle for good: an unprivileged user cannot leave it).
+TEST_F(ScheduledRuns, MainProgramRunsAtNormalPriorityWhileItsThreadIdles)
+{
+    const std::string path = Project("priority.kvd", "sleep_ms=1000\n");
+    const uint32_t i = Add(path);
+    EXPECT_EQ(IdleThreads(), 0);
+    doc.RunDueItems(CTimeValue::GetCurrentTime());
+    ASSERT_TRUE(doc.m_items[i].m_running);
+    // Seen while the run is under way: the fake sleeps before it records its run.
+    int idleWhileRunning = 0;
+    PumpUntil(
+        [&] {
+            idleWhileRunning = IdleThreads();
+            return idleWhileRunning > 0 || !RunsOf(path).empty();
+        },
+        kPatience);
+    ASSERT_TRUE(WaitIdle(i));
+    EXPECT_EQ(idleWhileRunning, 1) << "the run thread waits at idle priority";
+    const std::vector<RecordedRun> runs = RunsOf(path);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::stoi(runs[0].fields.at("policy")), SCHED_OTHER);
+    EXPECT_EQ(std::stoi(runs[0].fields.at("procpolicy")), SCHED_OTHER);
 }
 
 TEST_F(ScheduledRuns, FailedRunIsRetriedThenItsFollowersStart)

@@ -1,7 +1,8 @@
 // A stand-in for the main program, started by the scheduler's run tests. It appends one record
 // per run to "<project path>.runs": its argument vector, QUARN_SHOWCMD, how many descriptors it
-// inherited, when it started and ended (monotonic milliseconds) and whether another run held
-// the project file meanwhile. What it does is read from the project file, "key=value" lines:
+// inherited, its scheduling policy (as sched_getscheduler and /proc/self/sched tell it), when it
+// started and ended (monotonic milliseconds) and whether another run held the project file
+// meanwhile. What it does is read from the project file, "key=value" lines:
 //   sleep_ms=N   how long the run lasts (default 100)
 //   result=TEXT  the Result value (default "Done"); error=N the Error value (default 0)
 //   nokey=1      write no result key
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
 {
     const long long start = NowMs();
     const int inherited = quarntest::InheritedDescriptors();
+    const int policy = sched_getscheduler(0);
+    const int procPolicy = quarntest::SchedPolicyFromProc("/proc/self/sched");
     if (argc < 2)
         return 2;
     const std::string project = argv[argc - 1];
@@ -79,6 +83,8 @@ int main(int argc, char** argv)
         record += quarntest::RecordField("arg", argv[i]);
     record += quarntest::RecordField("show", show ? show : "(unset)");
     record += quarntest::RecordField("inherited", std::to_string(inherited));
+    record += quarntest::RecordField("policy", std::to_string(policy));
+    record += quarntest::RecordField("procpolicy", std::to_string(procPolicy));
     record += quarntest::RecordField("overlap", overlap ? "1" : "0");
     record += quarntest::RecordField("start", std::to_string(start));
     record += quarntest::RecordField("end", std::to_string(NowMs()));
