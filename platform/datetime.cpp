@@ -189,3 +189,10 @@ CString FormatTimeParts(const struct tm& parts, const char* format)
 {
     return FormatTm(parts, format);
 }
+
+long long GetMonotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}

@@ -108,3 +108,6 @@ private:
 // The strftime-like formatting of CTime::Format over calendar parts already taken (tm_year,
 // tm_mon, tm_mday, tm_hour, tm_min, tm_sec, tm_wday, tm_yday), for dates outside CTime's reach.
 CString FormatTimeParts(const struct tm& parts, const char* format);
+
+// Milliseconds of a clock that only goes forward (CLOCK_MONOTONIC), for deadlines and waits.
+long long GetMonotonicMs();

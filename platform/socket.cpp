@@ -1,5 +1,7 @@
 #include "platform/socket.h"
 
+#include "platform/datetime.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -23,18 +25,11 @@ constexpr int kMaxAddresses = 8;
 
 std::atomic<ResolveHook> g_resolveHook{nullptr};
 
-long long NowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 long long Deadline(int timeoutMs)
 {
     if (timeoutMs < 0 || timeoutMs > SOCK_MAX_TIMEOUT_MS)
         timeoutMs = SOCK_MAX_TIMEOUT_MS;
-    return NowMs() + timeoutMs;
+    return GetMonotonicMs() + timeoutMs;
 }
 
 sockaddr_in MakeAddr(std::uint32_t addr, std::uint16_t port)
@@ -149,7 +144,7 @@ long CSocket::Wait(short events, long long deadlineMs)
     for (;;) {
         if (m_wake && m_wake->IsWoken())
             return SOCK_WOKEN;
-        long long left = deadlineMs - NowMs();
+        long long left = deadlineMs - GetMonotonicMs();
         if (left <= 0) {
             m_error = ETIMEDOUT;
             return SOCK_TIMEDOUT;
@@ -235,7 +230,7 @@ long CSocket::ConnectHost(const char* host, std::uint16_t port, int timeoutMs, s
         return Fail(EHOSTUNREACH);
     long r = SOCK_ERROR;
     for (int i = 0; i < count; ++i) {
-        long long left = deadline - NowMs();
+        long long left = deadline - GetMonotonicMs();
         if (left <= 0) {
             m_error = ETIMEDOUT;
             return SOCK_TIMEDOUT;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -32,6 +33,77 @@ void Finished()
         c.zero.notify_all();
 }
 
+// A thread at normal priority that runs, one at a time, what idle threads must not run
+// themselves. Made once, never destroyed (it waits for work until the process ends).
+class NormalPriorityHelper
+{
+public:
+    // Starts the helper unless it runs; only a thread that is itself at normal priority may.
+    void Prepare()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_started || IsIdlePriorityThread())
+            return;
+        try {
+            std::thread([this] { Loop(); }).detach();
+            m_started = true;
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // False when no helper runs (fn did not run).
+    bool Run(const std::function<void()>& fn)
+    {
+        std::mutex doneLock;
+        std::condition_variable doneSignal;
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_started)
+                return false;
+            m_jobs.push_back([&] {
+                try {
+                    fn();
+                } catch (...) {
+                }
+                std::lock_guard<std::mutex> finished(doneLock);
+                done = true;
+                doneSignal.notify_one();
+            });
+        }
+        m_wake.notify_one();
+        std::unique_lock<std::mutex> wait(doneLock);
+        doneSignal.wait(wait, [&done] { return done; });
+        return true;
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> wait(m_lock);
+                m_wake.wait(wait, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_started = false;
+};
+
+NormalPriorityHelper& Helper()
+{
+    static NormalPriorityHelper* helper = new NormalPriorityHelper;
+    return *helper;
+}
+
 void RunWorker(const std::function<void()>& fn, ThreadPriority priority)
 {
     if (priority == ThreadPriority::Idle) {
@@ -51,6 +123,8 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
 {
     if (!fn)
         return false;
+    if (priority == ThreadPriority::Idle)
+        Helper().Prepare(); // from this thread, while it is still at its own priority
     {
         std::lock_guard<std::mutex> lk(C().lock);
         ++C().count;
@@ -85,4 +159,21 @@ bool WaitForWorkerThreads(int timeoutMs)
     if (timeoutMs < 0)
         timeoutMs = 0;
     return c.zero.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&c] { return c.count == 0; });
+}
+
+bool IsIdlePriorityThread()
+{
+    return sched_getscheduler(0) == SCHED_IDLE; // 0: the calling thread, on Linux
+}
+
+void RunAtNormalPriority(const std::function<void()>& fn)
+{
+    if (!fn)
+        return;
+    if (IsIdlePriorityThread() && Helper().Run(fn))
+        return;
+    try {
+        fn();
+    } catch (...) {
+    }
 }

@@ -15,6 +15,16 @@ int GetWorkerThreadCount();
 // Waits until no worker runs, at most timeoutMs; true when the count reached 0.
 bool WaitForWorkerThreads(int timeoutMs);
 
+// Runs fn at normal scheduling priority and returns once it is done. A thread at idle priority
+// can never leave it (an unprivileged user may not), and every process it starts inherits it; so
+// on such a thread fn runs on a helper thread at normal priority instead. The helper is started
+// by the first StartWorkerThread(..., Idle) called from a thread at normal priority, before that
+// worker runs. Anywhere else, or when no helper could be started, fn runs on the calling thread.
+// An exception that escapes fn is caught and dropped.
+void RunAtNormalPriority(const std::function<void()>& fn);
+// True when the calling thread runs at idle priority.
+bool IsIdlePriorityThread();
+
 // A re-entrant lock: the thread that holds it may take it again. Usable with std::lock_guard.
 class CCriticalSection
 {

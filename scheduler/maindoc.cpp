@@ -95,6 +95,9 @@ void CMainDoc::OnAddProject()
     item.m_kind = count ? SCHEDULE_AFTER_PROJECT : SCHEDULE_AT_STARTUP;
     item.m_followedItem = count ? count - 1 : 0;
     item.m_time = now.GetTime(); // the sheet shows it as the daily and monthly time, now + 60 s for once
+    // The sheet's hidden retry fields start at 0 for a new item, not at the blank item's 15.
+    item.m_retryLimit = 0;
+    item.m_retryInterval = 0;
     if (m_host && m_host->ShowScheduleSheet(item, -1)) {
         item.ClearRunState();
         item.m_nextRun = ComputeNextRun(item, CTimeValue::GetCurrentTime()).GetTime();

@@ -5,7 +5,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "scheduler/maindoc.h"
 #include "scheduler/regpath.h"
@@ -26,7 +28,7 @@ bool SameText(const CStrRef& a, const CStrRef& b)
 struct RunJob {
     CScheduleItem item;
     CDynString program;
-    CDynArray<CDynString> environment;
+    std::vector<std::string> environment;
     HWND window = 0;
 };
 
@@ -37,7 +39,7 @@ void ScheduledRunThread(RunJob* raw)
     int how = RUN_END_NOT_STARTED;
     try {
         if (job->item.BuildArguments(arguments))
-            how = RunProgramAndWait(job->program, arguments, job->environment, SHOW_MINIMIZED);
+            how = RunProgramAndWait(job->program, arguments, job->environment, SW_SHOWMINIMIZED);
     } catch (const std::bad_alloc&) {
         how = RUN_END_NOT_STARTED; // the end is still reported, or the item would stay running
     }
@@ -170,8 +172,15 @@ bool CMainDoc::StartRunThread(uint32_t index)
         return false;
     job->item = m_items[index];
     job->program = GetMainProgramPath();
-    CopyEnvironment(job->environment);
+    try {
+        job->environment = CurrentEnvironment();
+    } catch (const std::bad_alloc&) {
+        delete job;
+        return false;
+    }
     job->window = GetMainWindow();
+    // The thread runs at idle priority; the main program it starts runs at normal priority
+    // (SpawnProcess has a thread at normal priority start it).
     if (!StartWorkerThread([job] { ScheduledRunThread(job); }, ThreadPriority::Idle)) {
         delete job;
         return false;

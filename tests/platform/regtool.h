@@ -2,15 +2,12 @@
 // binary sits beside the test programs.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/process.h"
 
 inline std::string ToolPath()
 {
@@ -25,31 +22,22 @@ inline pid_t StartTool(const std::vector<std::string>& args)
 {
     std::vector<std::string> all{ToolPath()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    return SpawnProcess(all);
 }
 
 // Its exit status (128 when it did not exit).
 inline int WaitTool(pid_t pid)
 {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const ProcessExit end = WaitProcess(pid);
+    return end.how == ProcessEnd::Exited ? end.code : 128;
 }
 
 // True, with the status, once it has exited; never waits.
 inline bool Exited(pid_t pid, int& code)
 {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid)
+    ProcessExit end;
+    if (!WaitProcessFor(pid, 0, end))
         return false;
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    code = end.how == ProcessEnd::Exited ? end.code : 128;
     return true;
 }

@@ -367,7 +367,20 @@ TEST_F(MainDoc, AddPresetsTheSheetAndAppendsOnOk)
     EXPECT_EQ(host.shown[0].m_kind, SCHEDULE_AT_STARTUP) << "nothing to follow yet";
     EXPECT_EQ(host.leftOuts[0], -1);
     EXPECT_GE(host.shown[0].m_time, before);
+    // Everything else the pages show starts at their defaults: retries 0 and 0 among them.
+    EXPECT_EQ(host.shown[0].m_retryLimit, 0u);
+    EXPECT_EQ(host.shown[0].m_retryInterval, 0);
+    EXPECT_EQ(host.shown[0].m_dayOfMonth, 1);
+    for (uint8_t flag : host.shown[0].m_dayFlags)
+        EXPECT_EQ(flag, 1);
+    EXPECT_EQ(host.shown[0].m_runCommand, RUN_NORMAL);
+    EXPECT_TRUE(host.shown[0].m_connection.IsEmpty());
+    EXPECT_EQ(host.shown[0].m_timeLimit, 0);
+    EXPECT_EQ(host.shown[0].m_delayOrMinute, 0);
+    EXPECT_FALSE(host.shown[0].m_disabled);
     ASSERT_EQ(doc.m_items.GetCount(), 1u);
+    EXPECT_EQ(doc.m_items[0].m_retryLimit, 0u);
+    EXPECT_EQ(doc.m_items[0].m_retryInterval, 0) << "a new item is never retried 15 minutes later";
     EXPECT_EQ(S(doc.m_items[0].m_projectPath), "/edited/project.kvd");
     EXPECT_GT(doc.m_items[0].m_nextRun, before); // hourly at minute 30, from now
     EXPECT_EQ(doc.m_items[0].m_slot, 0u);
@@ -401,13 +414,19 @@ TEST_F(MainDoc, EditWritesBackSettingsButNeverRunState)
     EXPECT_FALSE(doc.OnUpdateNeedSelection());
     host.selected = static_cast<int>(i);
     EXPECT_TRUE(doc.OnUpdateNeedSelection());
+    doc.m_items[i].m_retryLimit = 3;
     doc.AssignSlot(i, CTimeValue(kNow));
     // The run ends while the sheet is open.
     host.duringSheet = [&] { doc.FinishRun(i, CTimeValue(kNow + 10), CStrRef("finished meanwhile"), 0); };
     doc.OnEditProject();
     ASSERT_EQ(host.leftOuts.size(), 1u);
     EXPECT_EQ(host.leftOuts[0], 1);
+    // The hidden retry fields show the item's own values and come back unchanged.
+    EXPECT_EQ(host.shown[0].m_retryInterval, 15);
+    EXPECT_EQ(host.shown[0].m_retryLimit, 3u);
     const CScheduleItem& item = doc.m_items[i];
+    EXPECT_EQ(item.m_retryInterval, 15);
+    EXPECT_EQ(item.m_retryLimit, 3u);
     EXPECT_EQ(S(item.m_projectPath), "/edited/project.kvd");
     EXPECT_EQ(item.m_kind, SCHEDULE_HOURLY);
     EXPECT_EQ(S(item.m_lastResult), "finished meanwhile");

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/thread.h"
 #include "scheduler/maindoc.h"
 #include "scheduler/runcontext.h"
+#include "tests/support/procinfo.h"
 #include "tests/support/testenv.h"
 
 namespace
@@ -31,44 +35,12 @@ CStrRef V(const std::string& s)
     return CStrRef(s.data(), static_cast<uint32_t>(s.size()));
 }
 
-// One run as the fake recorded it.
-struct RecordedRun {
-    std::vector<std::string> args;
-    std::map<std::string, std::string> fields;
-    long long Start() const { return std::stoll(fields.at("start")); }
-    long long End() const { return std::stoll(fields.at("end")); }
-};
+using RecordedRun = quarntest::RunRecord;
 
+// The runs the fake recorded for a project.
 std::vector<RecordedRun> RunsOf(const std::string& project)
 {
-    const std::string log = quarntest::ReadFile(project + ".runs");
-    std::vector<RecordedRun> runs;
-    size_t at = 0;
-    while (at < log.size()) {
-        const size_t space = log.find(' ', at);
-        const size_t newline = log.find('\n', at);
-        if (newline == std::string::npos)
-            break;
-        if (space == std::string::npos || newline < space) {
-            const std::string word = log.substr(at, newline - at);
-            if (word == "RUN")
-                runs.emplace_back();
-            at = newline + 1;
-            continue;
-        }
-        const std::string key = log.substr(at, space - at);
-        const size_t lengthEnd = log.find(' ', space + 1);
-        const size_t length = std::stoul(log.substr(space + 1, lengthEnd - space - 1));
-        const std::string value = log.substr(lengthEnd + 1, length);
-        if (!runs.empty()) {
-            if (key == "arg")
-                runs.back().args.push_back(value);
-            else
-                runs.back().fields[key] = value;
-        }
-        at = lengthEnd + 1 + length + 1;
-    }
-    return runs;
+    return quarntest::ParseRunRecords(quarntest::ReadFile(project + ".runs"));
 }
 
 // The main window of these tests: hands finished runs to the document.
@@ -99,6 +71,10 @@ public:
     std::vector<std::string> questions;
     bool answer = false;
 };
+
+// How long a wait for another process or thread may take: lost or wrong messages fail a test,
+// slowness on a loaded machine must not.
+constexpr int kPatience = 120000;
 
 const std::string kFake = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakequarn";
 const std::string kResultRoot = "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler";
@@ -220,6 +196,42 @@ TEST_F(ScheduledRuns, DueItemStartsTheMainProgramWithTheExactArguments)
     EXPECT_EQ(S(doc.m_items[i].BuildArgumentText()), " /s1 /u \"/aDial \"Home\" Net\" /d /t45 /e \"" + path + "\"");
 }
 
+// The threads of this process at idle priority, from /proc.
+int IdleThreads()
+{
+    int idle = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (quarntest::SchedPolicyFromProc(task.path().string() + "/sched") == SCHED_IDLE)
+            ++idle;
+    }
+    return idle;
+}
+
+// The run thread waits at idle priority, but the main program it starts runs at normal priority
+// (a child of an idle thread would stay idle for good: an unprivileged user cannot leave it).
+TEST_F(ScheduledRuns, MainProgramRunsAtNormalPriorityWhileItsThreadIdles)
+{
+    const std::string path = Project("priority.kvd", "sleep_ms=1000\n");
+    const uint32_t i = Add(path);
+    EXPECT_EQ(IdleThreads(), 0);
+    doc.RunDueItems(CTimeValue::GetCurrentTime());
+    ASSERT_TRUE(doc.m_items[i].m_running);
+    // Seen while the run is under way: the fake sleeps before it records its run.
+    int idleWhileRunning = 0;
+    PumpUntil(
+        [&] {
+            idleWhileRunning = IdleThreads();
+            return idleWhileRunning > 0 || !RunsOf(path).empty();
+        },
+        kPatience);
+    ASSERT_TRUE(WaitIdle(i));
+    EXPECT_EQ(idleWhileRunning, 1) << "the run thread waits at idle priority";
+    const std::vector<RecordedRun> runs = RunsOf(path);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::stoi(runs[0].fields.at("policy")), SCHED_OTHER);
+    EXPECT_EQ(std::stoi(runs[0].fields.at("procpolicy")), SCHED_OTHER);
+}
+
 TEST_F(ScheduledRuns, FailedRunIsRetriedThenItsFollowersStart)
 {
     const std::string path = Project("flaky.kvd", "error=1\nresult=Network down\nsleep_ms=20\n");
@@ -320,7 +332,7 @@ TEST_F(ScheduledRuns, SharedConnectionWaitsForTheFirstRun)
     ASSERT_TRUE(TickUntil([&] { return RunsOf(second).size() == 1 && !doc.m_items[b].m_running; }, 20000));
     const std::vector<RecordedRun> one = RunsOf(first), two = RunsOf(second);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_GE(two[0].Start(), one[0].End());
+    EXPECT_GE(two[0].Number("start"), one[0].Number("end"));
     EXPECT_EQ(doc.m_items[b].m_waitStart, 0);
 }
 
@@ -365,7 +377,7 @@ TEST_F(ScheduledRuns, LaunchModeStartsSharedConnectionsTogetherButNeverOneProjec
     EXPECT_TRUE(doc.m_items[b].m_running);
     EXPECT_FALSE(doc.m_items[c].m_running) << "the same project file is already being run";
     EXPECT_NE(doc.m_items[c].m_waitStart, 0);
-    // Not even RecordedRun Now's "run anyway" starts it.
+    // Not even Run Now's "run anyway" starts it.
     host.answer = true;
     doc.RunNow(c);
     EXPECT_FALSE(doc.m_items[c].m_running);
@@ -373,7 +385,7 @@ TEST_F(ScheduledRuns, LaunchModeStartsSharedConnectionsTogetherButNeverOneProjec
     const std::vector<RecordedRun> runs = RunsOf(shared);
     EXPECT_EQ(runs[0].fields.at("overlap"), "0");
     EXPECT_EQ(runs[1].fields.at("overlap"), "0");
-    EXPECT_GE(runs[1].Start(), runs[0].End());
+    EXPECT_GE(runs[1].Number("start"), runs[0].Number("end"));
 }
 
 TEST_F(ScheduledRuns, RunNowAsksOnAConflictAndRefusesARunningItem)
@@ -387,7 +399,7 @@ TEST_F(ScheduledRuns, RunNowAsksOnAConflictAndRefusesARunningItem)
     doc.RunNow(a);
     ASSERT_TRUE(doc.m_items[a].m_running);
     EXPECT_TRUE(host.questions.empty());
-    // RecordedRun Now on the running item starts nothing and asks nothing.
+    // Run Now on the running item starts nothing and asks nothing.
     doc.RunNow(a);
     EXPECT_TRUE(host.questions.empty());
     EXPECT_EQ(doc.GetLiveRunCount(), 1u);
@@ -455,8 +467,8 @@ TEST_F(ScheduledRuns, SlotsNeverCollideAcrossDeletionAndReload)
     for (const auto& slot : bySlot) {
         for (size_t x = 0; x < slot.second.size(); ++x) {
             for (size_t y = x + 1; y < slot.second.size(); ++y)
-                EXPECT_TRUE(slot.second[x].End() <= slot.second[y].Start() ||
-                            slot.second[y].End() <= slot.second[x].Start())
+                EXPECT_TRUE(slot.second[x].Number("end") <= slot.second[y].Number("start") ||
+                            slot.second[y].Number("end") <= slot.second[x].Number("start"))
                     << slot.first << " was used by two runs at once";
         }
     }

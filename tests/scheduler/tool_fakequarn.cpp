@@ -1,7 +1,8 @@
 // A stand-in for the main program, started by the scheduler's run tests. It appends one record
 // per run to "<project path>.runs": its argument vector, QUARN_SHOWCMD, how many descriptors it
-// inherited, when it started and ended (monotonic milliseconds) and whether another run held
-// the project file meanwhile. What it does is read from the project file, "key=value" lines:
+// inherited, its scheduling policy (as sched_getscheduler and /proc/self/sched tell it), when it
+// started and ended (monotonic milliseconds) and whether another run held the project file
+// meanwhile. What it does is read from the project file, "key=value" lines:
 //   sleep_ms=N   how long the run lasts (default 100)
 //   result=TEXT  the Result value (default "Done"); error=N the Error value (default 0)
 //   nokey=1      write no result key
@@ -12,13 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "scheduler/regpath.h"
+#include "tests/support/procinfo.h"
 
 namespace
 {
@@ -28,11 +30,6 @@ long long NowMs()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-std::string Field(const char* key, const std::string& value)
-{
-    return std::string(key) + " " + std::to_string(value.size()) + " " + value + "\n";
 }
 
 std::string Control(const std::string& control, const char* key, const char* fallback)
@@ -50,30 +47,14 @@ std::string Control(const std::string& control, const char* key, const char* fal
     return fallback;
 }
 
-int InheritedDescriptors()
-{
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    const int own = dirfd(dir);
-    int count = 0;
-    while (struct dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        const int fd = std::atoi(entry->d_name);
-        if (fd > 2 && fd != own)
-            ++count;
-    }
-    closedir(dir);
-    return count;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const long long start = NowMs();
-    const int inherited = InheritedDescriptors();
+    const int inherited = quarntest::InheritedDescriptors();
+    const int policy = sched_getscheduler(0);
+    const int procPolicy = quarntest::SchedPolicyFromProc("/proc/self/sched");
     if (argc < 2)
         return 2;
     const std::string project = argv[argc - 1];
@@ -97,14 +78,16 @@ int main(int argc, char** argv)
     usleep(static_cast<useconds_t>(std::atol(Control(control, "sleep_ms", "100").c_str()) * 1000));
 
     const char* show = std::getenv("QUARN_SHOWCMD");
-    std::string record = "RUN\n" + Field("argc", std::to_string(argc));
+    std::string record = "RUN\n" + quarntest::RecordField("argc", std::to_string(argc));
     for (int i = 0; i < argc; ++i)
-        record += Field("arg", argv[i]);
-    record += Field("show", show ? show : "(unset)");
-    record += Field("inherited", std::to_string(inherited));
-    record += Field("overlap", overlap ? "1" : "0");
-    record += Field("start", std::to_string(start));
-    record += Field("end", std::to_string(NowMs()));
+        record += quarntest::RecordField("arg", argv[i]);
+    record += quarntest::RecordField("show", show ? show : "(unset)");
+    record += quarntest::RecordField("inherited", std::to_string(inherited));
+    record += quarntest::RecordField("policy", std::to_string(policy));
+    record += quarntest::RecordField("procpolicy", std::to_string(procPolicy));
+    record += quarntest::RecordField("overlap", overlap ? "1" : "0");
+    record += quarntest::RecordField("start", std::to_string(start));
+    record += quarntest::RecordField("end", std::to_string(NowMs()));
     record += "END\n";
     const std::string log = project + ".runs";
     const int logFd = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -3,11 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,10 +13,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/process.h"
 #include "tests/support/testenv.h"
 #include "tests/support/workdirserver.h"
-
-extern char** environ;
 
 namespace quarntest
 {
@@ -81,21 +77,11 @@ ServerProcess::~ServerProcess()
 bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& logPath)
 {
     Stop();
-    if (argv.empty())
-        return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    SpawnOptions options;
+    options.inputPath = "/dev/null";
+    options.outputPath = logPath;
+    const pid_t pid = SpawnProcess(argv, options);
+    if (pid <= 0)
         return false;
     m_pid = pid;
     return true;
@@ -105,16 +91,7 @@ void ServerProcess::Stop()
 {
     if (m_pid <= 0)
         return;
-    kill(m_pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
+    StopProcess(m_pid, 1000);
     m_pid = -1;
 }
 
