@@ -282,6 +282,9 @@ TEST(LocalName, HostileAddressesStayBelowTheFolder)
 {
     const std::string longName(300, 'x');
     const std::string longDir = "/" + std::string(400, 'd') + "/" + std::string(300, 'e') + "/";
+    std::string deepDir;
+    for (int i = 0; i < 20; ++i)
+        deepDir += "/" + std::string(250, static_cast<char>('a' + i));
     struct Case {
         std::string address;
         BYTE kind;
@@ -302,6 +305,7 @@ TEST(LocalName, HostileAddressesStayBelowTheFolder)
         {"http://www.site.com/a/%2e%2e.%2e%2e.x.class", LINK_APPLET_CODE, false, nullptr},
         {"http://www.site.com/" + longName, LINK_HREF, false, "fi000001."},
         {"http://www.site.com" + longDir + longName + ".htm", LINK_HREF, true, nullptr},
+        {"http://www.site.com" + deepDir + "/x.htm", LINK_HREF, true, nullptr},
         {"c:/../../etc/passwd", LINK_HREF, true, "c\\etc\\passwd"},
     };
     for (const Case& c : cases) {

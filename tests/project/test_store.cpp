@@ -345,6 +345,37 @@ TEST(Store, PlantedLinksAreNotFollowed)
     EXPECT_EQ(-1, s.StoreText(dirPage, "<html>x"));
 }
 
+// Hostile addresses are stored below the project folder and nowhere else.
+TEST(Store, HostileNamesWriteOnlyBelowTheFolder)
+{
+    Store s;
+    s.doc.m_settings.SetFlag(PS_REPLICATE_DIRS, true);
+    std::string deep = "http://www.site.com";
+    for (int i = 0; i < 20; ++i)
+        deep += "/" + std::string(250, static_cast<char>('a' + i));
+    deep += "/x.htm";
+    const std::string addresses[] = {
+        "http://www.site.com/%2e%2e/%2e%2e/%2e%2e/escape.htm",
+        "http://../x.htm",
+        "http://www.site.com/%2e%2e%2f%2e%2e%2fup/",
+        "http://www.site.com/a%252f..%252f..%252fb.htm",
+        "http://www.site.com/..%5c..%5cwin.htm",
+        "http://www.site.com/x%00y.htm",
+        deep,
+    };
+    int stored = 0;
+    for (const std::string& address : addresses) {
+        int i = s.Add(address.c_str());
+        CBuf path = s.Rec(i).GetLocalPath();
+        EXPECT_EQ(0, path.Find(s.folder.c_str())) << address;
+        if (s.StoreText(i, "<html>x") == i)
+            ++stored;
+    }
+    EXPECT_EQ(7, stored);
+    EXPECT_EQ(1, CountEntries(s.dir.Path())) << "only the project folder beside the project file";
+    EXPECT_EQ(2, CountEntries(s.folder)) << "www.site.com and \"--\" (the host \"..\")";
+}
+
 TEST(Store, SpillFilesAreMovedIntoPlace)
 {
     Store s;
