@@ -38,14 +38,17 @@ bool IsReservedByte(unsigned char c)
     return std::strchr(":*?\"<>|", c) != nullptr && c != 0;
 }
 
-// Cuts a component to the file system's limit without leaving part of a UTF-8 sequence.
+// Cuts a component to the file system's limit without leaving part of a UTF-8 sequence; bytes
+// that are no UTF-8 (a run of continuation bytes longer than a sequence) are cut at the limit.
 void CutToNameLimit(CBuf& part)
 {
     if (part.GetLength() <= LOCAL_NAME_MAX)
         return;
     int cut = LOCAL_NAME_MAX;
-    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80)
+    while (cut > LOCAL_NAME_MAX - 3 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80)
         --cut;
+    if ((static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80)
+        cut = LOCAL_NAME_MAX;
     part.SetEnd(cut);
 }
 

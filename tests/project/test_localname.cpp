@@ -353,6 +353,40 @@ TEST(LocalName, FileNamesFromAProjectFile)
     EXPECT_EQ("..-..-x.gif", n.Path(i));
 }
 
+// A component past 255 bytes is cut without leaving part of a UTF-8 sequence; bytes that are no
+// UTF-8 are cut at the limit, never to nothing (found by the fuzz target: a run of continuation
+// bytes was cut to an empty component).
+TEST(LocalName, LongComponentsCutOnSequenceBoundaries)
+{
+    struct Case {
+        std::string folder;
+        size_t length;
+    } cases[] = {
+        {std::string(300, '\xbe'), 255},
+        {"a" + std::string(300, '\x98'), 255},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 200; ++i)
+                 s += "\xc3\xa9"; // é
+             return s;
+         }(),
+         254},
+        {std::string(254, 'x') + "\xe2\x82\xac", 254}, // a euro sign across the limit
+    };
+    for (const Case& c : cases) {
+        Names n;
+        n.settings.SetFlag(PS_REPLICATE_DIRS, true);
+        n.projectPathLength = 0;
+        int i = n.Add(("http://www.site.com/" + c.folder + "/x.htm").c_str(), LINK_HREF, 1);
+        n.Rec(i).SetLocalFile(-1);
+        const std::string path = n.Path(i);
+        const size_t first = path.find('\\'), second = path.find('\\', first + 1);
+        ASSERT_NE(std::string::npos, second) << path;
+        EXPECT_EQ(c.length, second - first - 1);
+        EXPECT_EQ(c.folder.substr(0, c.length), path.substr(first + 1, second - first - 1));
+    }
+}
+
 TEST(LocalName, LocalPathJoinsBelowTheFolderOnly)
 {
     EXPECT_EQ("/p/site/a/b.htm", Text(localname::LocalPath("/p/site/", CBuf("a\\b.htm"))));
