@@ -18,12 +18,6 @@ namespace
 
 bool g_browsedOnce = false;
 
-std::string& BrowseStartFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
 std::string Bytes(const CStrRef& v)
 {
     return v.Length() ? std::string(v.Data(), v.Length()) : std::string();
@@ -72,11 +66,6 @@ COleDateTime OnToday(const COleDateTime& value, CTimeValue now)
 }
 
 } // namespace
-
-void SetBrowseStartFolder(const std::string& folder)
-{
-    BrowseStartFolder() = folder;
-}
 
 // ---- Project ----
 
@@ -135,7 +124,7 @@ void CPropPage1::OnBrowse()
     CFileDialog dialog(true, "kvd", nullptr, filter.c_str(), this);
     dialog.m_title = Res(IDS_FIND_PROJECT);
     if (!g_browsedOnce)
-        dialog.m_initialFolder = BrowseStartFolder().empty() ? ProjectsFolder() : BrowseStartFolder();
+        dialog.m_initialFolder = ProjectsFolder();
     if (dialog.DoModal() != IDOK)
         return;
     g_browsedOnce = true;

@@ -78,6 +78,3 @@ public:
     CPropPage2 m_page2;
     CPropPage3 m_page3;
 };
-
-// The folder Browse starts in until a file has once been chosen in this process.
-void SetBrowseStartFolder(const std::string& folder);

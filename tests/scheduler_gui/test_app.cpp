@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -268,8 +269,19 @@ TEST_F(App, AddEditDeleteAndPreferencesThroughTheWindows)
     const std::string saved = quarntest::ReadFile(ScheduleFilePath());
     EXPECT_GT(saved.size(), 16u);
 
+    // The list's context menu: its entries need a selection.
+    QMenu* menu = a.Frame()->LoadPopupMenu(IDR_LIST_MENU, 0);
+    ASSERT_EQ(menu->actions().size(), 3);
+    for (QAction* action : menu->actions())
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    delete menu;
+
     // Edit by a double click on the row; Cancel changes nothing but still saves.
     a.Frame()->List()->SelectRow(0);
+    menu = a.Frame()->LoadPopupMenu(IDR_LIST_MENU, 0);
+    for (QAction* action : menu->actions())
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    delete menu;
     a.Frame()->UpdateCommandUI();
     EXPECT_TRUE(a.Frame()->IsCommandEnabled(ID_EDIT_PROJECT));
     int shown = 0;
@@ -299,6 +311,60 @@ TEST_F(App, AddEditDeleteAndPreferencesThroughTheWindows)
     EXPECT_EQ(a.Frame()->List()->GetRowCount(), 0);
     EXPECT_EQ(quarntest::ReadFile(ScheduleFilePath()).size(), 16u);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
+{
+    const std::string wizard = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakewizard";
+    const std::string made = Project("made by the wizard.kvd", "");
+    CScheduleItem item;
+    item.m_projectPath = Project("kept.kvd", "").c_str();
+    item.m_kind = SCHEDULE_HOURLY;
+    WriteSchedule({item});
+    CQuarnplanApp& a = Start({});
+    ASSERT_TRUE(started);
+    SetMainProgramPath(CStrRef(wizard.c_str()));
+    setenv("QUARN_FAKE_PROJECT", made.c_str(), 1);
+    setenv("QUARN_FAKE_SLEEP_MS", "50", 1);
+    std::string field;
+    SetModalDriver([&](QDialog* window) {
+        auto* sheet = dynamic_cast<CPropSheet*>(window);
+        ASSERT_NE(sheet, nullptr);
+        Control<QAbstractButton>(&sheet->m_page1, IDC_NEW_PROJECT)->click();
+        field = Control<QLineEdit>(&sheet->m_page1, IDC_PROJECT_PATH)->text().toStdString();
+        sheet->Button(IDCANCEL)->click();
+    });
+    a.Frame()->List()->SelectRow(0);
+    a.Frame()->ExecuteCommand(ID_EDIT_PROJECT);
+    EXPECT_EQ(field, made);
+    EXPECT_EQ(S(a.Document()->m_items[0].m_projectPath), dir.File("kept.kvd"));
+
+    // And with OK the new project lands in the item.
+    SetModalDriver([&](QDialog* window) {
+        auto* sheet = dynamic_cast<CPropSheet*>(window);
+        ASSERT_NE(sheet, nullptr);
+        Control<QAbstractButton>(&sheet->m_page1, IDC_NEW_PROJECT)->click();
+        sheet->Button(IDOK)->click();
+    });
+    a.Frame()->ExecuteCommand(ID_EDIT_PROJECT);
+    EXPECT_EQ(S(a.Document()->m_items[0].m_projectPath), made);
+    EXPECT_EQ(Cell(0, 0), "made by the wizard");
+    unsetenv("QUARN_FAKE_PROJECT");
+    unsetenv("QUARN_FAKE_SLEEP_MS");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(App, AboutBox)
+{
+    CQuarnplanApp& a = Start({});
+    bool shown = false;
+    SetModalDriver([&](QDialog* window) {
+        shown = true;
+        EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(window, "scheduler_about")));
+        Control<QAbstractButton>(window, IDOK)->click();
+    });
+    a.Frame()->ExecuteCommand(ID_APP_ABOUT);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(App, DueItemsRunTheMainProgramTheirResultsShowAndFollowersStartAfter)

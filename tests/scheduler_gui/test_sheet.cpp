@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/fileops.h"
 #include "platform/programpaths.h"
 #include "scheduler/gui/newproject.h"
 #include "scheduler/gui/prefsdlg.h"
@@ -383,11 +384,11 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
 
 TEST_F(Sheet, BrowseStartsInTheProjectsFolderTheFirstTime)
 {
-    const std::string folder = dir.Path() + "/Quarn Projects";
-    mkdir(folder.c_str(), 0700);
+    std::string folder = ProjectsFolder();
+    fileops::MakeFolderPath(folder.c_str(), 0700);
+    folder.pop_back(); // the dialog names it without its final "/"
     const std::string file = folder + "/site.kvd";
     quarntest::WriteFile(file, "x");
-    SetBrowseStartFolder(folder);
     std::vector<std::string> started;
     SetModalDriver([&](QDialog* window) {
         auto* files = qobject_cast<QFileDialog*>(window);
@@ -404,9 +405,11 @@ TEST_F(Sheet, BrowseStartsInTheProjectsFolderTheFirstTime)
     Click(sheet.m_page1, IDC_BROWSE);
     EXPECT_EQ(Edit(sheet.m_page1, IDC_PROJECT_PATH)->text().toStdString(), file);
     EXPECT_TRUE(sheet.SetActivePage(1)); // the file exists
-    ASSERT_EQ(started.size(), 1u);
+    // After a first choice the dialog starts where it was left (here: the same folder).
+    Click(sheet.m_page1, IDC_BROWSE);
+    ASSERT_EQ(started.size(), 2u);
     EXPECT_EQ(started[0], folder);
-    SetBrowseStartFolder(std::string());
+    EXPECT_EQ(started[1], folder);
 }
 
 TEST_F(Sheet, PreferencesEnableTheMinutesOnlyForWaiting)
