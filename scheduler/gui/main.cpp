@@ -15,6 +15,6 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     if (!app.InitInstance(arguments))
-        return 1;
+        return app.ExitCode();
     return app.Run();
 }

@@ -2,8 +2,12 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "platform/message.h"
+#include "platform/process.h"
 #include "platform/thread.h"
 #include "scheduler/maindoc.h"
 #include "scheduler/regpath.h"
@@ -18,7 +22,7 @@ bool g_waiting = false;
 struct NewProjectRun {
     CDynString program;
     CDynArray<CDynString> arguments;
-    CDynArray<CDynString> environment;
+    std::vector<std::string> environment;
     std::atomic<int> how{RUN_END_NOT_STARTED};
     std::atomic<bool> done{false};
 };
@@ -39,13 +43,17 @@ bool RunNewProjectFlow(CDynString& project)
 {
     auto run = std::make_shared<NewProjectRun>();
     run->program = GetMainProgramPath();
-    CopyEnvironment(run->environment);
     bool started = Add(run->arguments, "-s255") && Add(run->arguments, "-w");
+    try {
+        run->environment = CurrentEnvironment();
+    } catch (const std::bad_alloc&) {
+        started = false;
+    }
     if (started) {
         g_waiting = true;
         // The program is waited for on a worker, so that this thread can keep its windows drawn.
         started = StartWorkerThread([run]() {
-            run->how = RunProgramAndWait(run->program, run->arguments, run->environment, SHOW_HIDDEN);
+            run->how = RunProgramAndWait(run->program, run->arguments, run->environment, SW_HIDE);
             run->done = true;
         });
         while (started && !run->done)

@@ -7,6 +7,7 @@
 #include "platform/gui/guitext.h"
 #include "platform/gui/modal.h"
 #include "platform/gui/msgbox.h"
+#include "platform/process.h"
 #include "platform/programpaths.h"
 #include "scheduler/gui/mainframe.h"
 #include "scheduler/gui/newproject.h"
@@ -170,6 +171,7 @@ CQuarnplanApp::CQuarnplanApp()
 
 CQuarnplanApp::~CQuarnplanApp()
 {
+    m_instance.reset(); // no request can reach a window that is going
     if (m_frame && m_frame->GetSafeHwnd())
         KillTimer(m_frame->GetSafeHwnd(), IDT_SCHEDULE_TICK);
     m_tray.Delete();
@@ -193,6 +195,13 @@ CQuarnplanApp* CQuarnplanApp::Get()
 
 bool CQuarnplanApp::InitInstance(const std::vector<std::string>& arguments)
 {
+    // One copy per user: a later one asks the running one to show its window and ends.
+    m_instance = std::make_unique<CSingleInstance>(kInstanceName);
+    if (m_instance->Acquire() == InstanceState::OtherRuns) {
+        CSingleInstance::RequestShow(kInstanceName, 5000);
+        m_exitCode = 0;
+        return false;
+    }
     SetSchedulerStarting(true);
     QApplication::setQuitOnLastWindowClosed(false);
     SetRegApplicationName(CStrRef(kProductName));
@@ -239,6 +248,8 @@ bool CQuarnplanApp::InitInstance(const std::vector<std::string>& arguments)
         return false;
     }
     m_pMainWnd = m_frame.get();
+    // A later copy's request shows the window as a click on the tray icon does.
+    m_instance->Listen(m_frame->GetSafeHwnd(), WM_TRAYNOTIFY, ID_TRAY_ICON, WM_LBUTTONDOWN);
     m_frame->AddCommandTarget(m_commands.get());
     m_frame->AddCommandTarget(this);
     // Loading gives every item its row (and at-startup items their due time: still starting).
@@ -285,8 +296,10 @@ void CQuarnplanApp::OnActivate()
         }
         m_tray.Add(window, WM_TRAYNOTIFY, ID_TRAY_ICON, LoadIcon(IDR_MAINFRAME_RES), TrayTip(false));
         m_tray.SetIconKey(IDR_MAINFRAME_RES);
+        WriteAutostart();
     } else {
         m_tray.Delete();
+        RemoveAutostartEntry(kInstanceName);
         KillTimer(window, IDT_SCHEDULE_TICK);
     }
 }
@@ -301,12 +314,29 @@ void CQuarnplanApp::OnSuspend()
     const uint32_t icon = m_suspended ? IDI_SUSPENDED : IDR_MAINFRAME_RES;
     if (m_tray.Modify(LoadIcon(icon), TrayTip(m_suspended)))
         m_tray.SetIconKey(icon);
+    WriteAutostart();
+}
+
+void CQuarnplanApp::WriteAutostart()
+{
+    // Failing to write it is not told: the scheduler goes on.
+    WriteAutostartEntry(kInstanceName, kProductName, GetAutostartArguments());
+}
+
+std::vector<std::string> CQuarnplanApp::GetAutostartArguments() const
+{
+    std::vector<std::string> arguments{ProgramPath()};
+    if (m_activated)
+        arguments.push_back("-a");
+    if (m_suspended)
+        arguments.push_back("-s");
+    return arguments;
 }
 
 CDynString CQuarnplanApp::GetAutostartCommandLine() const
 {
     CDynString line("\"");
-    line.Append(Concat(m_programFolder, CStrRef("quarnplan")));
+    line.Append(Dyn(ProgramPath()));
     line.Append("\"");
     if (m_activated)
         line.Append(" /a");

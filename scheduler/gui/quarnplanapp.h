@@ -17,6 +17,10 @@ class CMainFrame;
 
 // The product name: window title, tray tip, autostart entry.
 constexpr char kProductName[] = "Tarnwick Quarn Scheduler";
+// The name of the single-instance lock and socket, and of the autostart entry.
+constexpr char kInstanceName[] = "quarnplan";
+
+class CSingleInstance;
 
 class CQuarnplanApp : public CWinApp
 {
@@ -25,8 +29,10 @@ public:
     ~CQuarnplanApp() override;
     static CQuarnplanApp* Get();
 
-    // Start-up with the program's arguments (without argv[0]); false ends the program.
+    // Start-up with the program's arguments (without argv[0]); false ends the program, with
+    // ExitCode: 0 when another copy runs (and was asked to show itself), else 1.
     bool InitInstance(const std::vector<std::string>& arguments);
+    int ExitCode() const { return m_exitCode; }
     int ExitInstance() override;
 
     // Toggles.
@@ -38,6 +44,8 @@ public:
     // The scheduler's own full path in double quotes, then " /a" when activated, " /s" when
     // suspended.
     CDynString GetAutostartCommandLine() const;
+    // The same as the argument vector of the autostart entry, with "-" flags.
+    std::vector<std::string> GetAutostartArguments() const;
 
     CMainDoc* Document() const { return m_document.get(); }
     CMainFrame* Frame() const { return m_frame.get(); }
@@ -64,12 +72,15 @@ private:
     void OnFileOpen();
     void OnFileSave();
     void Redraw();
+    void WriteAutostart();
 
+    int m_exitCode = 1;
     bool m_activated = false;
     bool m_suspended = false;
     CDynString m_entryNames;
     CDynString m_pendingSaveFailure;
     CTrayIcon m_tray;
+    std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<CMainDoc> m_document;
     std::unique_ptr<Host> m_host;
     std::unique_ptr<DocCommands> m_commands;

@@ -18,6 +18,7 @@
 
 #include "platform/fileops.h"
 #include "platform/gui/tray.h"
+#include "platform/process.h"
 #include "platform/programpaths.h"
 #include "platform/thread.h"
 #include "scheduler/gui/mainframe.h"
@@ -49,6 +50,7 @@ protected:
         SetMainProgramPath(CStrRef(kFake.c_str()));
         std::remove(ScheduleFilePath().c_str());
         RegDeletePathKey(HKEY_CURRENT_USER, CStrRef(kUserRoot));
+        RemoveAutostartEntry(kInstanceName);
         CTrayIcon::OverrideTrayAvailable(1);
     }
     void TearDown() override
@@ -198,6 +200,50 @@ TEST_F(App, SuspendedStartShowsTheSuspendedIconAndKeepsSuspensionAcrossActivatio
     EXPECT_NE(list, nullptr);
 }
 
+TEST_F(App, TheAutostartEntryFollowsActivateAndSuspend)
+{
+    const std::string self = ProgramPath();
+    // This program's path needs no quoting in the entry, so its bytes can be written out here.
+    ASSERT_EQ(self.find_first_of(" \t\n\"'\\><~|&;$*?#()`%"), std::string::npos) << self;
+    const std::string entry = AutostartEntryPath(kInstanceName);
+    const std::string head = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Tarnwick Quarn Scheduler\nExec=";
+    CQuarnplanApp& a = Start({});
+    struct stat st;
+    EXPECT_NE(stat(entry.c_str(), &st), 0); // not activated: no entry
+    a.OnActivate();
+    EXPECT_EQ(quarntest::ReadFile(entry), head + self + " -a\nTerminal=false\n");
+    a.OnSuspend();
+    EXPECT_EQ(quarntest::ReadFile(entry), head + self + " -a -s\nTerminal=false\n");
+    EXPECT_EQ(S(a.GetAutostartCommandLine()), "\"" + self + "\" /a /s");
+    a.OnSuspend();
+    EXPECT_EQ(quarntest::ReadFile(entry), head + self + " -a\nTerminal=false\n");
+    a.OnActivate();
+    EXPECT_NE(stat(entry.c_str(), &st), 0);
+    app.reset();
+    // A start with /s writes the suspended form.
+    Start({"/s"});
+    EXPECT_EQ(quarntest::ReadFile(entry), head + self + " -a -s\nTerminal=false\n");
+}
+
+TEST_F(App, ASecondStartOnlyShowsTheFirst)
+{
+    CQuarnplanApp& a = Start({"/a"});
+    ASSERT_TRUE(started);
+    ASSERT_FALSE(a.Frame()->isVisible());
+    const std::string program = std::string(QUARN_BINARY_DIR) + "/scheduler/gui/quarnplan";
+    struct stat st;
+    ASSERT_EQ(stat(program.c_str(), &st), 0) << "build quarnplan first: " << program;
+    // Its own command line is not used.
+    const pid_t second = SpawnProcess({program, "/s"});
+    ASSERT_GT(second, 0);
+    ProcessExit end;
+    ASSERT_TRUE(quarntest::WaitUntil([&] { return WaitProcessFor(second, 0, end); }, 30000));
+    EXPECT_TRUE(end.Succeeded()); // it ends at once, having asked the first to show itself
+    EXPECT_TRUE(quarntest::WaitUntil([&] { return a.Frame()->isVisible(); }, 10000));
+    EXPECT_FALSE(a.IsSuspended());
+    EXPECT_EQ(a.Document()->m_items.GetCount(), 0u);
+}
+
 TEST_F(App, WithoutATrayTheWindowIsNeverHidden)
 {
     CTrayIcon::OverrideTrayAvailable(0);
@@ -315,7 +361,6 @@ TEST_F(App, AddEditDeleteAndPreferencesThroughTheWindows)
 
 TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
 {
-    const std::string wizard = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakewizard";
     const std::string made = Project("made by the wizard.kvd", "");
     CScheduleItem item;
     item.m_projectPath = Project("kept.kvd", "").c_str();
@@ -323,7 +368,6 @@ TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
     WriteSchedule({item});
     CQuarnplanApp& a = Start({});
     ASSERT_TRUE(started);
-    SetMainProgramPath(CStrRef(wizard.c_str()));
     setenv("QUARN_FAKE_PROJECT", made.c_str(), 1);
     setenv("QUARN_FAKE_SLEEP_MS", "50", 1);
     std::string field;

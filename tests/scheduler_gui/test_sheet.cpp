@@ -32,7 +32,7 @@ using quarntest::Control;
 namespace
 {
 
-const std::string kFakeWizard = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakewizard";
+const std::string kFake = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakequarn";
 
 class Sheet : public SchedulerWindows
 {
@@ -327,8 +327,8 @@ TEST_F(Sheet, TheEnabledCheckNamesWhatItMeans)
 TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
 {
     struct stat st;
-    ASSERT_EQ(stat(kFakeWizard.c_str(), &st), 0) << "build tool_fakewizard first";
-    SetMainProgramPath(CStrRef(kFakeWizard.c_str()));
+    ASSERT_EQ(stat(kFake.c_str(), &st), 0) << "build tool_fakequarn first";
+    SetMainProgramPath(CStrRef(kFake.c_str()));
     const std::string log = dir.File("wizard.log");
     setenv("QUARN_FAKE_LOG", log.c_str(), 1);
     setenv("QUARN_FAKE_SLEEP_MS", "300", 1);
