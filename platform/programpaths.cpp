@@ -6,13 +6,18 @@
 
 #include "platform/registry.h"
 
-std::string ProgramFolder()
+std::string ProgramPath()
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof self)
         return std::string();
-    std::string path(self, static_cast<size_t>(n));
+    return std::string(self, static_cast<size_t>(n));
+}
+
+std::string ProgramFolder()
+{
+    const std::string path = ProgramPath();
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

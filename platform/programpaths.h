@@ -5,7 +5,9 @@
 
 #include <string>
 
-// The folder of the running executable (/proc/self/exe) with a trailing "/"; empty when unknown.
+// The running executable's full path (/proc/self/exe); empty when unknown.
+std::string ProgramPath();
+// Its folder with a trailing "/"; empty when unknown.
 std::string ProgramFolder();
 // $XDG_CONFIG_HOME/quarn (default ~/.config/quarn), without a trailing "/"; the profile store's
 // parent folder.

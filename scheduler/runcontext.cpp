@@ -8,6 +8,8 @@ namespace
 {
 
 std::atomic<bool> g_starting{false};
+std::atomic<bool> g_activated{false};
+std::atomic<bool> g_suspended{false};
 std::atomic<HWND> g_mainWindow{0};
 
 std::mutex& PathLock()
@@ -32,6 +34,26 @@ void SetSchedulerStarting(bool starting)
 bool IsSchedulerStarting()
 {
     return g_starting.load();
+}
+
+void SetSchedulerActivated(bool activated)
+{
+    g_activated.store(activated);
+}
+
+bool IsSchedulerActivated()
+{
+    return g_activated.load();
+}
+
+void SetSchedulerSuspended(bool suspended)
+{
+    g_suspended.store(suspended);
+}
+
+bool IsSchedulerSuspended()
+{
+    return g_suspended.load();
 }
 
 CDynString GetProgramFolder()

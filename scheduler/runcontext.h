@@ -9,6 +9,11 @@
 // Set from the beginning to the end of the scheduler's start-up.
 void SetSchedulerStarting(bool starting);
 bool IsSchedulerStarting();
+// Activated: the timer runs; suspended: it starts nothing. The schedule list shows them.
+void SetSchedulerActivated(bool activated);
+bool IsSchedulerActivated();
+void SetSchedulerSuspended(bool suspended);
+bool IsSchedulerSuspended();
 
 // The folder of the scheduler's own executable, with a trailing "/" (empty when unknown).
 CDynString GetProgramFolder();

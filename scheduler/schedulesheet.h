@@ -10,6 +10,7 @@
 #include "platform/oledate.h"
 #include "scheduler/dynstring.h"
 #include "scheduler/textlist.h"
+#include "scheduler/timevalue.h"
 
 struct CScheduleSheetValues {
     // "Project"

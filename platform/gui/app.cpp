@@ -2,9 +2,6 @@
 
 #include <QApplication>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace
 {
 
@@ -12,15 +9,7 @@ CWinApp* g_app = nullptr;
 
 } // namespace
 
-int ShowCommandFromEnvironment()
-{
-    const char* value = std::getenv("QUARN_SHOWCMD");
-    if (!value || std::strlen(value) != 1 || value[0] < '0' || value[0] > '3')
-        return SW_SHOWNORMAL;
-    return value[0] - '0';
-}
-
-CWinApp::CWinApp() : m_nCmdShow(ShowCommandFromEnvironment())
+CWinApp::CWinApp() : m_nCmdShow(GetStartupShowCommand())
 {
     g_app = this;
 }

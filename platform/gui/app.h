@@ -26,6 +26,3 @@ public:
     int m_nCmdShow = SW_SHOWNORMAL;
     CFrameWnd* m_pMainWnd = nullptr;
 };
-
-// The show command of QUARN_SHOWCMD; SW_SHOWNORMAL when unset or not one of the four.
-int ShowCommandFromEnvironment();

@@ -15,19 +15,16 @@
 
 #include "platform/gui/resource.h"
 #include "platform/message.h"
+#include "platform/process.h"
 
 class QAction;
 class QMenu;
 class QToolBar;
 
-enum : int {
-    SW_HIDE = 0,
-    SW_SHOWNORMAL = 1,
-    SW_SHOWMINIMIZED = 2,
-    SW_SHOWMAXIMIZED = 3,
-    SW_SHOW = 5,
-    SW_RESTORE = 9,
-};
+// SW_HIDE, SW_SHOWNORMAL, SW_SHOWMINIMIZED and SW_SHOWMAXIMIZED come with the processes'
+// show states (platform/process.h); these two only a window takes.
+constexpr int SW_SHOW = 5;
+constexpr int SW_RESTORE = 9;
 
 class CCmdUI
 {

@@ -158,7 +158,7 @@ public:
                                   (option.state & QStyle::State_Selected) != 0,
                                   (option.state & QStyle::State_HasFocus) != 0,
                                   &option};
-        if (!m_view->DrawCell(cell))
+        if (!m_view->PaintCell(cell))
             QStyledItemDelegate::paint(painter, option, index);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -199,7 +199,7 @@ CListView::~CListView() = default;
 
 int CListView::InsertColumn(int index, const QString& title, int format, int width)
 {
-    const int at = index < 0 || index > GetColumnCount() ? GetColumnCount() : index;
+    const int at = index < 0 || index > ColumnCount() ? ColumnCount() : index;
     m_model->InsertColumnAt(at, CListModel::Column{title, format});
     SetColumnWidth(at, width);
     return at;
@@ -207,40 +207,39 @@ int CListView::InsertColumn(int index, const QString& title, int format, int wid
 
 bool CListView::DeleteColumn(int index)
 {
-    if (index < 0 || index >= GetColumnCount())
+    if (index < 0 || index >= ColumnCount())
         return false;
     m_model->RemoveColumnAt(index);
     return true;
 }
 
-int CListView::GetColumnCount() const
+int CListView::ColumnCount() const
 {
     return m_model->ColumnCount();
 }
 
-QString CListView::GetColumnTitle(int column) const
+QString CListView::ColumnTitle(int column) const
 {
-    return column >= 0 && column < GetColumnCount() ? m_model->columns[static_cast<size_t>(column)].title : QString();
+    return column >= 0 && column < ColumnCount() ? m_model->columns[static_cast<size_t>(column)].title : QString();
 }
 
-int CListView::GetColumnFormat(int column) const
+int CListView::ColumnFormat(int column) const
 {
-    return column >= 0 && column < GetColumnCount() ? m_model->columns[static_cast<size_t>(column)].format
-                                                    : LVCFMT_LEFT;
+    return column >= 0 && column < ColumnCount() ? m_model->columns[static_cast<size_t>(column)].format : LVCFMT_LEFT;
 }
 
-int CListView::GetColumnWidth(int column) const
+int CListView::ColumnWidth(int column) const
 {
-    return column >= 0 && column < GetColumnCount() ? header()->sectionSize(column) : 0;
+    return column >= 0 && column < ColumnCount() ? header()->sectionSize(column) : 0;
 }
 
 void CListView::SetColumnWidth(int column, int width)
 {
-    if (column >= 0 && column < GetColumnCount())
+    if (column >= 0 && column < ColumnCount())
         header()->resizeSection(column, std::max(0, width));
 }
 
-int CListView::InsertRow(int position, uint32_t datum)
+int CListView::InsertRowAt(int position, uint32_t datum)
 {
     const int at = position < 0 || position > GetRowCount() ? GetRowCount() : position;
     m_model->InsertRowAt(at, datum);
@@ -366,7 +365,7 @@ int CListView::GetCellImage(uint32_t) const
     return -1;
 }
 
-bool CListView::DrawCell(const CellPaint&)
+bool CListView::PaintCell(const CellPaint&)
 {
     return false;
 }

@@ -31,15 +31,15 @@ public:
     // ---- Columns ----
     int InsertColumn(int index, const QString& title, int format = LVCFMT_LEFT, int width = 100);
     bool DeleteColumn(int index);
-    int GetColumnCount() const;
-    QString GetColumnTitle(int column) const;
-    int GetColumnFormat(int column) const;
-    int GetColumnWidth(int column) const;
+    int ColumnCount() const;
+    QString ColumnTitle(int column) const;
+    int ColumnFormat(int column) const;
+    int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
 
     // ---- Rows ----
     // position -1 (or past the end) appends; returns the position, -1 on failure.
-    int InsertRow(int position, uint32_t datum);
+    int InsertRowAt(int position, uint32_t datum);
     bool DeleteRow(int position);
     // Returns how many rows there were.
     int DeleteAllRows();
@@ -85,7 +85,7 @@ public:
         const QStyleOptionViewItem* option;
     };
     // Draws a cell itself; false leaves it to the standard drawing.
-    virtual bool DrawCell(const CellPaint& cell);
+    virtual bool PaintCell(const CellPaint& cell);
     virtual int RowHeight() const;
 
     virtual void OnColumnClick(int column);

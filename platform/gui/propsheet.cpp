@@ -65,6 +65,8 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialo
 CPropertySheet::~CPropertySheet()
 {
     for (CPropertyPage* page : m_pages) {
+        if (!page)
+            continue;
         page->hide();
         page->setParent(nullptr);
         page->m_sheet = nullptr;
@@ -84,7 +86,7 @@ void CPropertySheet::AddPage(CPropertyPage* page)
 
 void CPropertySheet::Activate(int index)
 {
-    CPropertyPage* page = m_pages.value(index);
+    CPropertyPage* page = m_pages.value(index).data();
     if (!page)
         return;
     m_active = index;
@@ -140,13 +142,13 @@ void CPropertySheet::PressButton(int id)
         if (current && !current->OnKillActive())
             return;
         for (CPropertyPage* page : m_pages) {
-            if (page->m_shown)
+            if (page && page->m_shown)
                 page->OnOK();
         }
         QDialog::done(IDOK);
     } else if (id == IDCANCEL) {
         for (CPropertyPage* page : m_pages) {
-            if (page->m_shown)
+            if (page && page->m_shown)
                 page->OnCancel();
         }
         QDialog::done(IDCANCEL);

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <cstdint>
 
@@ -53,9 +54,9 @@ public:
     // Pages are not owned; add them before DoModal.
     void AddPage(CPropertyPage* page);
     int GetPageCount() const { return m_pages.size(); }
-    CPropertyPage* GetPage(int index) const { return m_pages.value(index); }
+    CPropertyPage* GetPage(int index) const { return m_pages.value(index).data(); }
     int GetActiveIndex() const { return m_active; }
-    CPropertyPage* GetActivePage() const { return m_pages.value(m_active); }
+    CPropertyPage* GetActivePage() const { return m_pages.value(m_active).data(); }
 
     // Activates the first page, then runs the sheet modally: IDOK or IDCANCEL.
     int DoModal();
@@ -75,7 +76,7 @@ private:
     void Activate(int index);
     void OnTabChanged(int index);
 
-    QList<CPropertyPage*> m_pages;
+    QList<QPointer<CPropertyPage>> m_pages; // pages may go before the sheet (members of a subclass)
     int m_active = -1;
     QTabBar* m_tabs;
     QStackedWidget* m_stack;

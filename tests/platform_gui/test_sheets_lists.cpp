@@ -171,11 +171,11 @@ TEST(ListView, RowsByDatumSortingKeepsTheSelection)
     list.InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, 120);
     list.InsertColumn(1, QStringLiteral("Index"), LVCFMT_RIGHT, 60);
     for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(list.InsertRow(-1, i), static_cast<int>(i));
-    EXPECT_EQ(list.InsertRow(0, 9), 0); // before the first
+        EXPECT_EQ(list.InsertRowAt(-1, i), static_cast<int>(i));
+    EXPECT_EQ(list.InsertRowAt(0, 9), 0); // before the first
     EXPECT_TRUE(list.DeleteRow(0));
-    EXPECT_EQ(list.GetColumnWidth(0), 120);
-    EXPECT_EQ(list.GetColumnFormat(1), LVCFMT_RIGHT);
+    EXPECT_EQ(list.ColumnWidth(0), 120);
+    EXPECT_EQ(list.ColumnFormat(1), LVCFMT_RIGHT);
     EXPECT_EQ(list.FindRow(2), 2);
     EXPECT_EQ(list.FindRow(7), -1);
     EXPECT_EQ(list.GetFirstSelectedRow(), -1);

@@ -8,6 +8,10 @@
 //   nokey=1      write no result key
 //   signal=1     die by SIGKILL after writing the key
 //   exit=N       the exit code (default 0)
+// With -w (the new-project wizard, started by New... as "-s255 -w") there is no project: it
+// appends its arguments and QUARN_SHOWCMD as one line to $QUARN_FAKE_LOG, waits
+// $QUARN_FAKE_SLEEP_MS (default 200) and leaves $QUARN_FAKE_PROJECT as the slot's "Project" (a
+// single blank when that is empty, as the main program writes an empty text; no key when unset).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +51,51 @@ std::string Control(const std::string& control, const char* key, const char* fal
     return fallback;
 }
 
+std::string ResultKey(long slot)
+{
+    return "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule" + std::to_string(slot) + "\\";
+}
+
+int WizardFlow(int argc, char** argv, long slot)
+{
+    if (const char* log = std::getenv("QUARN_FAKE_LOG")) {
+        std::string line;
+        for (int i = 1; i < argc; ++i)
+            line += std::string(i > 1 ? " " : "") + argv[i];
+        const char* show = std::getenv("QUARN_SHOWCMD");
+        line += std::string("|") + (show ? show : "(unset)") + "\n";
+        const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                std::perror("fakequarn: log");
+            close(fd);
+        }
+    }
+    const char* sleep = std::getenv("QUARN_FAKE_SLEEP_MS");
+    usleep(static_cast<useconds_t>((sleep ? std::atol(sleep) : 200) * 1000));
+    const char* project = std::getenv("QUARN_FAKE_PROJECT");
+    if (project && slot >= 0) {
+        const std::string key = ResultKey(slot);
+        RegWritePathString(HKEY_LOCAL_MACHINE, CStrRef((key + "Project").c_str()), CStrRef(*project ? project : " "));
+        RegWritePathString(HKEY_LOCAL_MACHINE, CStrRef((key + "Result").c_str()), CStrRef("saved"));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-w") == 0) {
+            long slot = -1;
+            for (int j = 1; j < argc; ++j) {
+                if (argv[j][0] == '-' && argv[j][1] == 's')
+                    slot = std::strtol(argv[j] + 2, nullptr, 10);
+            }
+            return WizardFlow(argc, argv, slot);
+        }
+    }
     const long long start = NowMs();
     const int inherited = quarntest::InheritedDescriptors();
     const int policy = sched_getscheduler(0);
@@ -98,7 +143,7 @@ int main(int argc, char** argv)
     }
 
     if (Control(control, "nokey", "0") != "1" && slot >= 0) {
-        const std::string key = "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler\\Schedule" + std::to_string(slot) + "\\";
+        const std::string key = ResultKey(slot);
         const std::string result = Control(control, "result", "Done");
         RegWritePathString(HKEY_LOCAL_MACHINE, CStrRef((key + "Project").c_str()), CStrRef(project.c_str()));
         RegWritePathString(HKEY_LOCAL_MACHINE, CStrRef((key + "Result").c_str()),
