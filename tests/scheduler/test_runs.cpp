@@ -213,7 +213,8 @@ TEST_F(ScheduledRuns, MainProgramRunsAtNormalPriorityWhileItsThreadIdles)
 {
     const std::string path = Project("priority.kvd", "sleep_ms=1000\n");
     const uint32_t i = Add(path);
-    EXPECT_EQ(IdleThreads(), 0);
+    // Run threads of earlier tests may still be on their way out.
+    ASSERT_TRUE(PumpUntil([] { return IdleThreads() == 0; }, kPatience));
     doc.RunDueItems(CTimeValue::GetCurrentTime());
     ASSERT_TRUE(doc.m_items[i].m_running);
     // Seen while the run is under way: the fake sleeps before it records its run.
