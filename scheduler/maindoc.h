@@ -104,9 +104,10 @@ public:
     // The file's bytes in the current format.
     bool StoreToBytes(CDynString& bytes) const;
     // Loads the file of GetPathName. A missing file gives an empty schedule; a damaged one is
-    // first copied aside to "<path>.bad" (moved there when no copy can be written, as is an
-    // unreadable one), so that the next save cannot lose it, and then loads as empty. False
-    // when the file was damaged or unreadable.
+    // first copied aside to "<path>.bad", or "<path>.bad.1", ".bad.2", ... when that is taken
+    // (moved there when no copy can be written, as is an unreadable one), so that neither the
+    // next save nor a later damaged file can lose it, and then loads as empty. False when the
+    // file was damaged or unreadable.
     bool Load(CTimeValue now);
     // Loads from memory; false when the data was damaged (the schedule is then empty, or holds
     // the complete records of a short file of the older format).

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,17 +72,80 @@ bool ReadWholeFile(const char* path, CDynString& bytes)
     return true;
 }
 
+// Names for copies of schedule files that did not load: "<path>.bad", then "<path>.bad.1", ...
+// Past the last one nothing more is kept.
+constexpr unsigned kAsideNames = 1000;
+
+CDynString AsideName(const CDynString& path, unsigned n)
+{
+    CDynString name = Concat(path, CStrRef(".bad"));
+    if (n > 0) {
+        char suffix[16];
+        const int length = std::snprintf(suffix, sizeof suffix, ".%u", n);
+        name.Append(CStrRef(suffix, static_cast<uint32_t>(length)));
+    }
+    return name;
+}
+
+// Moves a file to the first aside name that is free; never replaces a file already there.
+bool MoveToFreeAsideName(const char* from, const CDynString& path)
+{
+    for (unsigned n = 0; n < kAsideNames; ++n) {
+        const CDynString name = AsideName(path, n);
+        if (renameat2(AT_FDCWD, from, AT_FDCWD, name.CStr(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without it: a new link never replaces a file either.
+        if (link(from, name.CStr()) == 0) {
+            unlink(from);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// A copy of the bytes under the first free aside name; false (and nothing left behind) when
+// it cannot be written whole.
+bool CopyToFreeAsideName(const CDynString& path, const CDynString& bytes)
+{
+    const int slash = path.ReverseFind('/');
+    std::string temp = slash < 0 ? std::string() : std::string(path.Data(), static_cast<size_t>(slash) + 1);
+    temp += ".schedule-aside-XXXXXX";
+    const int fd = mkostemp(&temp[0], O_CLOEXEC); // mode 0600
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.Length()) {
+        const ssize_t n = write(fd, bytes.Data() + done, bytes.Length() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == bytes.Length() && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (written && closed && MoveToFreeAsideName(temp.c_str(), path))
+        return true;
+    unlink(temp.c_str());
+    return false;
+}
+
 // Puts a schedule file that did not load where the next save cannot overwrite it: a copy of
 // its bytes beside it, or, when no copy can be written (a full disk, a file too large or
-// unreadable), the file itself moved there.
+// unreadable), the file itself moved there. Copies kept from earlier loads stay as they are.
 void KeepAside(const CDynString& path, const CDynString* bytes)
 {
-    const CDynString aside = Concat(path, CStrRef(".bad"));
-    if (bytes && fileops::WriteFileAtomic(aside.CStr(), bytes->Data(), bytes->Length(), 0600))
+    if (bytes && CopyToFreeAsideName(path, *bytes))
         return;
     struct stat st;
     if (lstat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode))
-        std::rename(path.CStr(), aside.CStr());
+        MoveToFreeAsideName(path.CStr(), path);
 }
 
 } // namespace

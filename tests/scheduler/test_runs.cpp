@@ -94,8 +94,8 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_TRUE(PumpUntil([&] { return doc.GetLiveRunCount() == 0; }, 20000)) << "runs still under way";
-        EXPECT_TRUE(WaitForWorkerThreads(5000));
+        EXPECT_TRUE(PumpUntil([&] { return doc.GetLiveRunCount() == 0; })) << "runs still under way";
+        EXPECT_TRUE(WaitForWorkerThreads(kPatience));
         PublishMainWindow(0);
         SetMainProgramPath(CStrRef());
         EXPECT_TRUE(RegStoreEnumKeys(HKEY_LOCAL_MACHINE, kResultRoot).empty()) << "a result key was left";
@@ -119,7 +119,9 @@ protected:
         return static_cast<uint32_t>(doc.m_items.InsertAt(static_cast<int>(doc.m_items.GetCount()), item));
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+    // Every wait of these tests: bounded, so that a lost message fails the test, and generous, so
+    // that a starved machine does not.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kPatience)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
@@ -132,11 +134,11 @@ protected:
 
     bool WaitIdle(uint32_t index)
     {
-        return PumpUntil([&] { return !doc.m_items[index].m_running; }, 20000);
+        return PumpUntil([&] { return !doc.m_items[index].m_running; });
     }
 
     // Ticks once a second's worth of times as the main window's timer would, until done.
-    bool TickUntil(const std::function<bool()>& done, int timeoutMs)
+    bool TickUntil(const std::function<bool()>& done, int timeoutMs = kPatience)
     {
         return PumpUntil(
             [&] {
@@ -211,21 +213,17 @@ int IdleThreads()
 // (a child of an idle thread would stay idle for good: an unprivileged user cannot leave it).
 TEST_F(ScheduledRuns, MainProgramRunsAtNormalPriorityWhileItsThreadIdles)
 {
-    const std::string path = Project("priority.kvd", "sleep_ms=1000\n");
+    // The run lasts until the test has looked.
+    const std::string hold = dir.File("looked");
+    const std::string path = Project("priority.kvd", "sleep_ms=0\nhold=" + hold + "\n");
     const uint32_t i = Add(path);
-    EXPECT_EQ(IdleThreads(), 0);
+    // Run threads of earlier tests may still be on their way out.
+    ASSERT_TRUE(PumpUntil([] { return IdleThreads() == 0; }));
     doc.RunDueItems(CTimeValue::GetCurrentTime());
     ASSERT_TRUE(doc.m_items[i].m_running);
-    // Seen while the run is under way: the fake sleeps before it records its run.
-    int idleWhileRunning = 0;
-    PumpUntil(
-        [&] {
-            idleWhileRunning = IdleThreads();
-            return idleWhileRunning > 0 || !RunsOf(path).empty();
-        },
-        kPatience);
+    EXPECT_TRUE(PumpUntil([] { return IdleThreads() == 1; })) << "the run thread waits at idle priority";
+    ASSERT_TRUE(quarntest::WriteFile(hold, ""));
     ASSERT_TRUE(WaitIdle(i));
-    EXPECT_EQ(idleWhileRunning, 1) << "the run thread waits at idle priority";
     const std::vector<RecordedRun> runs = RunsOf(path);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(std::stoi(runs[0].fields.at("policy")), SCHED_OTHER);
@@ -265,7 +263,7 @@ TEST_F(ScheduledRuns, FailedRunIsRetriedThenItsFollowersStart)
     EXPECT_EQ(doc.m_items[i].m_nextRun, NEXT_RUN_NEVER);
     // The follower (delay 0) is due at once and starts on the next tick.
     EXPECT_TRUE(doc.IsItemDue(f, CTimeValue::GetCurrentTime()));
-    ASSERT_TRUE(TickUntil([&] { return RunsOf(next).size() == 1 && !doc.m_items[f].m_running; }, 20000));
+    ASSERT_TRUE(TickUntil([&] { return RunsOf(next).size() == 1 && !doc.m_items[f].m_running; }));
     EXPECT_EQ(S(doc.m_items[f].m_lastResult), "Done");
 }
 
@@ -329,7 +327,7 @@ TEST_F(ScheduledRuns, SharedConnectionWaitsForTheFirstRun)
     EXPECT_FALSE(doc.m_items[b].m_running);
     EXPECT_EQ(doc.m_items[b].m_waitStart, now.GetTime());
     // Tried again on every tick; it starts once the first has finished.
-    ASSERT_TRUE(TickUntil([&] { return RunsOf(second).size() == 1 && !doc.m_items[b].m_running; }, 20000));
+    ASSERT_TRUE(TickUntil([&] { return RunsOf(second).size() == 1 && !doc.m_items[b].m_running; }));
     const std::vector<RecordedRun> one = RunsOf(first), two = RunsOf(second);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_GE(two[0].Number("start"), one[0].Number("end"));
@@ -381,7 +379,7 @@ TEST_F(ScheduledRuns, LaunchModeStartsSharedConnectionsTogetherButNeverOneProjec
     host.answer = true;
     doc.RunNow(c);
     EXPECT_FALSE(doc.m_items[c].m_running);
-    ASSERT_TRUE(TickUntil([&] { return RunsOf(shared).size() == 2 && !doc.m_items[c].m_running; }, 20000));
+    ASSERT_TRUE(TickUntil([&] { return RunsOf(shared).size() == 2 && !doc.m_items[c].m_running; }));
     const std::vector<RecordedRun> runs = RunsOf(shared);
     EXPECT_EQ(runs[0].fields.at("overlap"), "0");
     EXPECT_EQ(runs[1].fields.at("overlap"), "0");
@@ -455,7 +453,7 @@ TEST_F(ScheduledRuns, SlotsNeverCollideAcrossDeletionAndReload)
     EXPECT_NE(doc.m_items[0].m_waitStart, 0);
     EXPECT_EQ(doc.m_items[c].m_slot, 3u);
 
-    ASSERT_TRUE(TickUntil([&] { return RunsOf(second).size() == 2 && doc.GetLiveRunCount() == 0; }, 20000));
+    ASSERT_TRUE(TickUntil([&] { return RunsOf(second).size() == 2 && doc.GetLiveRunCount() == 0; }));
     // Runs that shared a slot never overlapped in time.
     std::map<std::string, std::vector<RecordedRun>> bySlot;
     for (const std::string& project : {slow, second, third}) {
@@ -506,7 +504,7 @@ TEST_F(ScheduledRuns, OverlappingRunsKeepDistinctSlots)
         }
         return started >= 24 && doc.GetLiveRunCount() == 0;
     };
-    ASSERT_TRUE(PumpUntil(tick, 30000));
+    ASSERT_TRUE(PumpUntil(tick));
     size_t total = 0;
     for (const std::string& p : projects)
         total += RunsOf(p).size();

@@ -4,6 +4,7 @@
 // of a damaged file kept aside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -294,6 +295,45 @@ TEST_F(ScheduleFile, DamagedFileIsCopiedAsideBeforeAnySave)
     EXPECT_EQ(quarntest::ReadFile(path + ".bad"), damaged);
 }
 
+// Each damaged file gets a copy of its own; none replaces an earlier one.
+TEST_F(ScheduleFile, EveryDamagedFileKeepsItsOwnCopy)
+{
+    quarntest::TempDir dir;
+    const std::string path = dir.File("schedule.ini");
+    doc.SetPathName(V(path));
+    const std::string first = Fixture("schedule-truncated.ini");
+    const std::string second = std::string("\xce\xba\x38\x49\x02\0\0\0", 8) + "second";
+    const std::string third = "abc";
+    // A name already taken by something else is passed over, and left alone.
+    ASSERT_TRUE(quarntest::WriteFile(path + ".bad.2", "someone else's"));
+    for (const std::string& damaged : {first, second, third}) {
+        ASSERT_TRUE(quarntest::WriteFile(path, damaged));
+        EXPECT_FALSE(doc.Load(CTimeValue(kNow)));
+        ASSERT_TRUE(doc.Save());
+    }
+    EXPECT_EQ(quarntest::ReadFile(path + ".bad"), first);
+    EXPECT_EQ(quarntest::ReadFile(path + ".bad.1"), second);
+    EXPECT_EQ(quarntest::ReadFile(path + ".bad.2"), "someone else's");
+    EXPECT_EQ(quarntest::ReadFile(path + ".bad.3"), third);
+    EXPECT_EQ(quarntest::ReadFile(path), Fixture("schedule-empty.ini"));
+    // The copies are private like the schedule, and nothing else was left in the folder.
+    struct stat st;
+    ASSERT_EQ(stat((path + ".bad.1").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.Path().c_str());
+    ASSERT_NE(d, nullptr);
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"schedule.ini", "schedule.ini.bad", "schedule.ini.bad.1",
+                                               "schedule.ini.bad.2", "schedule.ini.bad.3"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(ScheduleFile, MissingFileIsAnEmptyScheduleAndGoodFilesReload)
 {
     quarntest::TempDir dir;
@@ -375,10 +415,13 @@ TEST(ScheduleFileDeathTest, SaveBeyondTheFileSizeLimitLeavesTheOldFile)
 }
 
 // In a child that may write files of at most 4 KB, a damaged schedule larger than that cannot be
-// copied aside: it must be moved aside instead, so that the next save does not overwrite it.
+// copied aside: it must be moved aside instead, so that the next save does not overwrite it, and
+// without replacing the copy an earlier damaged file left.
 [[noreturn]] void LoadDamagedBeyondSizeLimit(const std::string& folder)
 {
     const std::string path = folder + "/schedule.ini";
+    if (!quarntest::WriteFile(path + ".bad", "earlier"))
+        _exit(9);
     // The magic, one item, then a string count larger than the bytes that follow.
     std::string damaged("\xce\xba\x38\x49\x01\0\0\0", 8);
     damaged.append(20000, '\xff');
@@ -390,9 +433,9 @@ TEST(ScheduleFileDeathTest, SaveBeyondTheFileSizeLimitLeavesTheOldFile)
     doc.SetPathName(V(path));
     if (doc.Load(CTimeValue(kNow)) || doc.m_items.GetCount() != 0)
         _exit(5);
-    if (quarntest::ReadFile(path + ".bad") != damaged)
+    if (quarntest::ReadFile(path + ".bad.1") != damaged || quarntest::ReadFile(path + ".bad") != "earlier")
         _exit(6);
-    if (!doc.Save() || quarntest::ReadFile(path + ".bad") != damaged)
+    if (!doc.Save() || quarntest::ReadFile(path + ".bad.1") != damaged)
         _exit(7);
     _exit(quarntest::ReadFile(path) == Fixture("schedule-empty.ini") ? 0 : 8);
 }

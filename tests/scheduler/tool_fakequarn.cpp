@@ -4,6 +4,7 @@
 // started and ended (monotonic milliseconds) and whether another run held the project file
 // meanwhile. What it does is read from the project file, "key=value" lines:
 //   sleep_ms=N   how long the run lasts (default 100)
+//   hold=PATH    then it also waits until PATH exists (at most ten minutes)
 //   result=TEXT  the Result value (default "Done"); error=N the Error value (default 0)
 //   nokey=1      write no result key
 //   signal=1     die by SIGKILL after writing the key
@@ -121,6 +122,9 @@ int main(int argc, char** argv)
     }
 
     usleep(static_cast<useconds_t>(std::atol(Control(control, "sleep_ms", "100").c_str()) * 1000));
+    const std::string hold = Control(control, "hold", "");
+    for (long long until = NowMs() + 600000; !hold.empty() && access(hold.c_str(), F_OK) != 0 && NowMs() < until;)
+        usleep(10000);
 
     const char* show = std::getenv("QUARN_SHOWCMD");
     std::string record = "RUN\n" + quarntest::RecordField("argc", std::to_string(argc));

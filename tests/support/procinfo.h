@@ -66,10 +66,12 @@ struct RunRecord {
     long long Number(const char* key) const { return std::stoll(fields.at(key)); }
 };
 
-// The records of a text that holds them one after another.
+// The records of a text that holds them one after another; one not yet closed by "END" (still
+// being written) is left out.
 inline std::vector<RunRecord> ParseRunRecords(const std::string& text)
 {
     std::vector<RunRecord> runs;
+    bool closed = true;
     size_t at = 0;
     while (at < text.size()) {
         const size_t space = text.find(' ', at);
@@ -77,8 +79,14 @@ inline std::vector<RunRecord> ParseRunRecords(const std::string& text)
         if (newline == std::string::npos)
             break;
         if (space == std::string::npos || newline < space) {
-            if (text.compare(at, newline - at, "RUN") == 0)
+            if (text.compare(at, newline - at, "RUN") == 0) {
+                if (!closed)
+                    runs.pop_back();
                 runs.emplace_back();
+                closed = false;
+            } else if (text.compare(at, newline - at, "END") == 0) {
+                closed = true;
+            }
             at = newline + 1;
             continue;
         }
@@ -96,6 +104,8 @@ inline std::vector<RunRecord> ParseRunRecords(const std::string& text)
         }
         at = lengthEnd + 1 + length + 1;
     }
+    if (!closed)
+        runs.pop_back();
     return runs;
 }
 
