@@ -1,10 +1,10 @@
 // The page walk: tags, quoted values, words and attributes, forms, scripts and style elements.
-// Links are collected per tag as positions and reported when the tag ends (core/rewrite.cpp).
+// Links are collected per tag as positions and queued for their report when the tag ends
+// (core/page/report.cpp). The walk reads the page as found: nothing changes it before the scan ends.
 #include "core/page/htmlscanner.h"
 
 #include "core/page/scanbytes.h"
 
-#include <algorithm>
 #include <cstring>
 
 using namespace scanbytes;
@@ -14,11 +14,12 @@ CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& 
     : m_page(0, 4096), m_target(target), m_pageIndex(pageIndex), m_rewrite(rewrite ? 1 : 0), m_relink(relink ? 1 : 0),
       m_store(store ? 1 : 0), m_scanScripts(1), m_option(option), m_pageBase(pageBase), m_codeBase(pageBase),
       m_mapAddress(SCHEME_HTTP, 80, "", "/", ""), m_mapCounter(0), m_mapCounterSet(false), m_formNames(0, 64),
-      m_formValues(0, 64), m_scanPos(0), m_pendingPos(0, 4), m_pendingKinds(0, 4), m_inScriptTag(0),
-      m_reportingScriptLink(0), m_lastAppletIndex(-1)
+      m_formValues(0, 64), m_scanPos(0), m_pendingPos(0, 4), m_pendingKinds(0, 4), m_pendingOwn(0), m_inScriptTag(0),
+      m_reportingScriptLink(0), m_lastAppletIndex(-1), m_editText(0, 4096)
 {
     m_page.Attach(page);
     ClearTagFlags();
+    m_d = nullptr;
     m_end = 0;
     m_inTag = m_inQuote = m_markerQuote = m_inStyle = false;
     m_tagStart = 0;
@@ -27,6 +28,12 @@ CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& 
     m_inApplet = m_inApp = m_inObject = false;
     m_formActionPos = -1;
     m_formSimple = true;
+    m_reportCount = 0;
+    m_hullLow = m_hullHigh = 0;
+    m_touchLow = m_touchHigh = 0;
+    m_appletWaiting = false;
+    m_editsHigh = 0;
+    m_seen = 0;
 }
 
 CHtmlScanner::~CHtmlScanner() = default;
@@ -52,30 +59,38 @@ void CHtmlScanner::AddPendingLink(uint32_t pos, BYTE kind)
     }
     m_pendingPos.Add(pos);
     m_pendingKinds.AppendBytes(&kind, 1);
+    if (!IsScriptLinkKind(kind))
+        ++m_pendingOwn;
+}
+
+void CHtmlScanner::RemovePending(int k)
+{
+    if (!IsScriptLinkKind(Byte(m_pendingKinds[k])))
+        --m_pendingOwn;
+    m_pendingPos.RemoveAt(k);
+    m_pendingKinds.Erase(k, 1);
 }
 
 void CHtmlScanner::Scan()
 {
     Terminate();
+    m_d = m_page.GetData();
     m_end = static_cast<uint32_t>(m_page.GetLength());
     m_scanPos = 0;
     while (m_scanPos < m_end) {
-        const char* d = m_page.GetData();
-        if (d[m_end] != 0)
-            break; // the page must stay terminated for the readers below
         if (m_inTag) {
-            InTagByte();
+            WalkTag();
             continue;
         }
         if (m_inStyle) {
             // Style text: only url( and the closing tag matter.
-            unsigned char c = Byte(d[m_scanPos]);
-            if ((c == 'u' || c == 'U') && MatchNoCase(d, m_end, m_scanPos, "url(")) {
+            unsigned char c = Byte(m_d[m_scanPos]);
+            if ((c == 'u' || c == 'U') && MatchNoCase(m_d, m_end, m_scanPos, "url(")) {
                 AddPendingLink(m_scanPos + 4, LINK_STYLE_URL);
                 m_scanPos += 4;
                 continue;
             }
-            if (c == '<' && MatchNoCase(d, m_end, m_scanPos, "</style")) {
+            if (c == '<' && MatchNoCase(m_d, m_end, m_scanPos, "</style")) {
                 m_inStyle = false;
                 OpenTag(m_scanPos);
                 continue;
@@ -83,19 +98,28 @@ void CHtmlScanner::Scan()
             ++m_scanPos;
             continue;
         }
-        const void* lt = std::memchr(d + m_scanPos, '<', m_end - m_scanPos);
+        const void* lt = std::memchr(m_d + m_scanPos, '<', m_end - m_scanPos);
         if (!lt)
             break;
-        OpenTag(static_cast<uint32_t>(static_cast<const char*>(lt) - d));
+        OpenTag(static_cast<uint32_t>(static_cast<const char*>(lt) - m_d));
     }
     m_scanPos = m_end;
+    FlushReports();
+    if (!m_edits.empty()) {
+        CBuf out;
+        BuildPage(out);
+        m_page.Attach(out);
+        m_edits.clear();
+        m_editText.Empty();
+    }
     Terminate();
+    m_d = m_page.GetData();
 }
 
 // A '<' outside a tag: comments are skipped, declarations pass, anything else opens a tag.
 void CHtmlScanner::OpenTag(uint32_t lt)
 {
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     m_scanPos = lt;
     unsigned char next = lt + 1 < m_end ? Byte(d[lt + 1]) : 0;
     if (!IsGraphic(next)) {
@@ -116,7 +140,7 @@ void CHtmlScanner::OpenTag(uint32_t lt)
     }
     if (m_formActionPos >= 0 && MatchNoCase(d, m_end, lt, "</form") && !IsAlnum(ByteAt(d, m_end, lt + 6))) {
         ReportForm();
-        lt = m_scanPos; // the report may have moved the page under us
+        lt = m_scanPos; // a rewrite that reached this far moves where the walk goes on
     }
     m_inTag = true;
     m_inQuote = false;
@@ -125,71 +149,133 @@ void CHtmlScanner::OpenTag(uint32_t lt)
     m_scanPos = lt + 1;
 }
 
-void CHtmlScanner::InTagByte()
+// Inside a quoted value: only its closing quote, a "</" and (in a refresh tag) url count; the
+// bytes between count for the next quote.
+void CHtmlScanner::WalkQuoted()
 {
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     uint32_t i = m_scanPos;
-    unsigned char c = Byte(d[i]);
-    if (m_inQuote) {
-        if (c == '"') {
-            m_inQuote = false;
-            ++m_scanPos;
-            return;
-        }
-        if (c == '<' && ByteAt(d, m_end, i + 1) == '/') {
-            // An unclosed quote cannot swallow the page: the tag ends, and a closing tag opens here.
-            // A script tag ended so has no text: the page after it is not inside a script.
-            bool script = m_tagScript;
-            EndTag();
-            if (script)
-                m_inScriptTag = 0;
-            return;
-        }
-        if (m_tagHttpEquiv && !m_markerQuote && !m_tagScript && (c == 'u' || c == 'U') &&
-            IsAttributeAt(d, m_end, i, "url")) {
-            AddAttributeLink(i + 3, LINK_REFRESH | KIND_IN_QUOTE, false);
-            if (m_scanPos == i)
-                m_scanPos = i + 3;
-            return;
-        }
+    bool refresh = m_tagHttpEquiv && !m_markerQuote && !m_tagScript;
+    unsigned char last = m_lastSignificant;
+    for (; i < m_end; ++i) {
+        unsigned char c = Byte(d[i]);
+        if (c == '"' || (c == '<' && d[i + 1] == '/')) // the page has a NUL past its end
+            break;
+        if (refresh && (c == 'u' || c == 'U') && IsAttributeAt(d, m_end, i, "url"))
+            break;
         if (IsGraphic(c))
-            m_lastSignificant = c; // the bytes of a quoted value count for the next quote
+            last = c;
+    }
+    m_lastSignificant = last;
+    m_scanPos = i;
+    if (i >= m_end)
+        return;
+    unsigned char c = Byte(d[i]);
+    if (c == '"') {
+        m_inQuote = false;
         ++m_scanPos;
         return;
     }
-    if (c == '>') {
+    if (c == '<') {
+        // An unclosed quote cannot swallow the page: the tag ends, and a closing tag opens here.
+        // A script tag ended so has no text: the page after it is not inside a script.
         bool script = m_tagScript;
         EndTag();
-        ++m_scanPos;
         if (script)
-            EndScriptTag();
+            m_inScriptTag = 0;
         return;
     }
-    if (c == '"') {
-        if (m_lastSignificant == '=') {
-            m_inQuote = true;
-            m_markerQuote = i >= 7 && MatchNoCase(d, m_end, i - 7, "kvdabs=");
+    AddAttributeLink(i + 3, LINK_REFRESH | KIND_IN_QUOTE, false);
+    if (m_scanPos == i)
+        m_scanPos = i + 3;
+}
+
+namespace
+{
+
+// Bytes that can begin one of the walk's words: tag-start words, attributes and tag words.
+struct WordStarts {
+    bool table[256] = {};
+    WordStarts()
+    {
+        for (const char* p = "abcdfhijlnoprstuvx/"; *p; ++p) {
+            table[Byte(*p)] = true;
+            table[ToUpper(Byte(*p))] = true;
         }
+    }
+};
+const WordStarts kWordStarts;
+
+} // namespace
+
+void CHtmlScanner::WalkTag()
+{
+    const char* d = m_d;
+    while (m_inTag && m_scanPos < m_end) {
+        if (m_inQuote) {
+            WalkQuoted();
+            continue;
+        }
+        uint32_t i = m_scanPos;
+        unsigned char c = Byte(d[i]);
+        if (c == '>') {
+            bool script = m_tagScript;
+            EndTag();
+            ++m_scanPos;
+            if (script)
+                EndScriptTag();
+            return;
+        }
+        if (c == '"') {
+            if (m_lastSignificant == '=') {
+                m_inQuote = true;
+                m_markerQuote = i >= 7 && MatchNoCase(d, m_end, i - 7, "kvdabs=");
+            }
+            ++m_scanPos;
+            continue;
+        }
+        if (m_inStyle) {
+            if ((c == 'u' || c == 'U') && MatchNoCase(d, m_end, i, "url(")) {
+                AddPendingLink(i + 4, LINK_STYLE_URL);
+                m_lastSignificant = '(';
+                m_scanPos = i + 4;
+                continue;
+            }
+        } else if (IsAlpha(c) || c == '/') {
+            // No word of ours can follow a letter: the rest of a word is passed at once.
+            if (!IsAlpha(Byte(d[i - 1]))) {
+                if (kWordStarts.table[c]) {
+                    WalkWord(i);
+                    if (m_scanPos != i || !m_inTag)
+                        continue;
+                }
+            }
+            if (IsAlpha(c)) {
+                uint32_t e = i + 1;
+                while (e < m_end && IsAlpha(Byte(d[e])))
+                    ++e;
+                m_lastSignificant = Byte(d[e - 1]);
+                m_scanPos = e;
+                continue;
+            }
+        }
+        if (IsGraphic(c))
+            m_lastSignificant = c;
         ++m_scanPos;
+    }
+}
+
+// The words that may begin at i, in the walk's order: tag-start words, attributes, tag words (a
+// script tag knows only its src until its '>'). When none is taken the scan position stays.
+void CHtmlScanner::WalkWord(uint32_t i)
+{
+    unsigned char first = ToLower(Byte(m_d[i]));
+    if (i == m_tagStart + 1 && TryTagStartWord())
         return;
-    }
-    if (m_inStyle) {
-        if ((c == 'u' || c == 'U') && MatchNoCase(d, m_end, i, "url(")) {
-            AddPendingLink(i + 4, LINK_STYLE_URL);
-            m_lastSignificant = '(';
-            m_scanPos = i + 4;
-            return;
-        }
-    } else if (IsAlpha(c) || c == '/') {
-        // No word of ours can follow a letter.
-        unsigned char prev = Byte(d[i - 1]);
-        // Until a script tag's '>' only its src counts.
-        if (!IsAlpha(prev) && (TryTagStartWord() || TryAttribute() || (!m_tagScript && TryTagWord())))
-            return;
-    }
-    if (IsGraphic(c))
-        m_lastSignificant = c;
-    ++m_scanPos;
+    if (TryAttribute(first))
+        return;
+    if (!m_tagScript)
+        TryTagWord(first);
 }
 
 // script, style, app, applet, resource and javaclass right after the '<'. A word counts only when
@@ -197,9 +283,7 @@ void CHtmlScanner::InTagByte()
 bool CHtmlScanner::TryTagStartWord()
 {
     uint32_t i = m_scanPos;
-    if (i != m_tagStart + 1)
-        return false;
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     static const char* const kWords[] = {"script", "style", "app", "applet", "resource", "javaclass"};
     for (const char* w : kWords) {
         if (!IsTagStartAt(d, m_end, i, w))
@@ -229,9 +313,8 @@ bool CHtmlScanner::TryTagStartWord()
     return false;
 }
 
-uint32_t CHtmlScanner::TakeWord(const char* word)
+uint32_t CHtmlScanner::TakeWord(const char* word, uint32_t n)
 {
-    uint32_t n = static_cast<uint32_t>(std::strlen(word));
     m_lastSignificant = Byte(word[n - 1]);
     m_scanPos += n;
     return m_scanPos;
@@ -251,7 +334,7 @@ void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
         if (v.quote != 0)
             m_inQuote = true; // unclosed: the "</" it stops at ends the tag
     }
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     // A value of bytes that are not printable still stands after the '=': a quote after it opens
     // nothing, as it would not once the value is rewritten.
     uint32_t from = nameEnd;
@@ -268,178 +351,228 @@ void CHtmlScanner::SkipValue(uint32_t nameEnd, BYTE kind)
     }
 }
 
-namespace
+// Each attribute is tried only at a byte that can begin it, in the walk's order of attributes:
+// href, action, code, codebase, src, the event attributes, then background, base href, class,
+// data, classid, lowsrc, dynsrc, url and xbasehref.
+bool CHtmlScanner::TryAttribute(unsigned char first)
 {
-
-// A link attribute whose kind does not depend on the element: it counts only while require (when
-// given) is set; always: it adds even when a link of the tag is pending.
-struct LinkWord {
-    const char* word;
-    BYTE kind;
-    bool always;
-    bool CHtmlScanner::*require;
-};
-
-} // namespace
-
-bool CHtmlScanner::TryAttribute()
-{
-    using S = CHtmlScanner;
-    static const LinkWord kLinkWords[] = {
-        {"background", LINK_BACKGROUND, false, nullptr},
-        {"base href", LINK_BASE, false, nullptr},
-        {"class", LINK_OBJECT, false, &S::m_tagObject},
-        {"data", LINK_OBJECT, false, &S::m_tagObject},
-        {"classid", LINK_OBJECT, false, &S::m_tagObject},
-        {"lowsrc", LINK_LOWSRC, true, &S::m_tagImage},
-        {"dynsrc", LINK_DYNSRC, true, &S::m_tagImage},
-        {"url", LINK_REFRESH, false, &S::m_tagHttpEquiv}, // the refresh address, anywhere in the tag
-        // A base this program disabled is no link, but holds the tag's place as it did before.
-        {"xbasehref", LINK_NONE, false, nullptr},
-    };
-    static const char* const kEvents[] = {"onclick", "onload", "onmouseover", "onmouseout"};
     uint32_t i = m_scanPos;
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     if (d[i] == '/' || d[i - 1] == '=')
         return false;
     auto at = [&](const char* w) { return IsAttributeAt(d, m_end, i, w); };
+#define WORD(w) w, static_cast<uint32_t>(sizeof(w) - 1)
     if (m_tagScript) {
         // Until the script tag's '>' only its src counts.
-        if (at("src")) {
-            AddAttributeLink(TakeWord("src"), LINK_SCRIPT_SRC, true);
+        if (first == 's' && at("src")) {
+            AddAttributeLink(TakeWord(WORD("src")), LINK_SCRIPT_SRC, true);
             return true;
         }
         return false;
     }
-    if (at("href")) {
-        AddAttributeLink(TakeWord("href"), m_tagLink ? LINK_STYLESHEET : LINK_HREF, false);
-        return true;
-    }
-    if (at("action")) {
-        if (m_formActionPos < 0) {
-            m_formSimple = true;
-            m_formNames.Empty();
-            m_formValues.Empty();
-        }
-        m_formActionPos = TakeWord("action");
-        SkipValue(static_cast<uint32_t>(m_formActionPos), LINK_FORM);
-        return true;
-    }
-    if (at("code")) {
-        uint32_t e = TakeWord("code");
-        if (m_tagApplet || m_tagApp || m_tagObject)
-            AddAttributeLink(e, LINK_APPLET_CODE, false);
-        return true;
-    }
-    if (at("codebase")) {
-        uint32_t e = TakeWord("codebase");
-        m_tagCodebaseSeen = true;
-        if (m_tagObject) {
-            AddAttributeLink(e, LINK_OBJECT, false);
-        } else {
-            m_codebasePos = e;
-            SkipValue(e, LINK_CODEBASE);
-        }
-        return true;
-    }
-    if (at("src")) {
-        BYTE kind = LINK_SRC;
-        if (m_tagJavaclass)
-            kind = LINK_APPLET_CODE;
-        else if (m_tagResource)
-            kind = m_inApplet ? LINK_APPLET_RESOURCE : LINK_RESOURCE;
-        else if (m_tagImage || m_tagInput)
-            kind = LINK_IMAGE;
-        AddAttributeLink(TakeWord("src"), kind, true);
-        return true;
-    }
-    if (m_scanScripts)
-        for (const char* w : kEvents)
-            if (at(w)) {
-                ScanScriptValue(TakeWord(w));
-                return true;
-            }
-    for (const LinkWord& w : kLinkWords)
-        if ((!w.require || this->*w.require) && at(w.word)) {
-            AddAttributeLink(TakeWord(w.word), w.kind, w.always);
+    switch (first) {
+    case 'h':
+        if (at("href")) {
+            AddAttributeLink(TakeWord(WORD("href")), m_tagLink ? LINK_STYLESHEET : LINK_HREF, false);
             return true;
         }
-    return false;
+        return false;
+    case 'a':
+        if (at("action")) {
+            if (m_formActionPos < 0) {
+                m_formSimple = true;
+                m_formNames.Empty();
+                m_formValues.Empty();
+            }
+            m_formActionPos = TakeWord(WORD("action"));
+            SkipValue(static_cast<uint32_t>(m_formActionPos), LINK_FORM);
+            return true;
+        }
+        return false;
+    case 'c':
+        if (at("code")) {
+            uint32_t e = TakeWord(WORD("code"));
+            if (m_tagApplet || m_tagApp || m_tagObject)
+                AddAttributeLink(e, LINK_APPLET_CODE, false);
+            return true;
+        }
+        if (at("codebase")) {
+            uint32_t e = TakeWord(WORD("codebase"));
+            m_tagCodebaseSeen = true;
+            if (m_tagObject) {
+                AddAttributeLink(e, LINK_OBJECT, false);
+            } else {
+                m_codebasePos = e;
+                SkipValue(e, LINK_CODEBASE);
+            }
+            return true;
+        }
+        if (m_tagObject && at("class")) {
+            AddAttributeLink(TakeWord(WORD("class")), LINK_OBJECT, false);
+            return true;
+        }
+        if (m_tagObject && at("classid")) {
+            AddAttributeLink(TakeWord(WORD("classid")), LINK_OBJECT, false);
+            return true;
+        }
+        return false;
+    case 's':
+        if (at("src")) {
+            BYTE kind = LINK_SRC;
+            if (m_tagJavaclass)
+                kind = LINK_APPLET_CODE;
+            else if (m_tagResource)
+                kind = m_inApplet ? LINK_APPLET_RESOURCE : LINK_RESOURCE;
+            else if (m_tagImage || m_tagInput)
+                kind = LINK_IMAGE;
+            AddAttributeLink(TakeWord(WORD("src")), kind, true);
+            return true;
+        }
+        return false;
+    case 'o':
+        if (!m_scanScripts)
+            return false;
+        for (const char* w : {"onclick", "onload", "onmouseover", "onmouseout"})
+            if (at(w)) {
+                ScanScriptValue(TakeWord(w, static_cast<uint32_t>(std::strlen(w))));
+                return true;
+            }
+        return false;
+    case 'b':
+        if (at("background")) {
+            AddAttributeLink(TakeWord(WORD("background")), LINK_BACKGROUND, false);
+            return true;
+        }
+        if (at("base href")) {
+            AddAttributeLink(TakeWord(WORD("base href")), LINK_BASE, false);
+            return true;
+        }
+        return false;
+    case 'd':
+        if (m_tagObject && at("data")) {
+            AddAttributeLink(TakeWord(WORD("data")), LINK_OBJECT, false);
+            return true;
+        }
+        if (m_tagImage && at("dynsrc")) {
+            AddAttributeLink(TakeWord(WORD("dynsrc")), LINK_DYNSRC, true);
+            return true;
+        }
+        return false;
+    case 'l':
+        if (m_tagImage && at("lowsrc")) {
+            AddAttributeLink(TakeWord(WORD("lowsrc")), LINK_LOWSRC, true);
+            return true;
+        }
+        return false;
+    case 'u':
+        if (m_tagHttpEquiv && at("url")) { // the refresh address, anywhere in the tag
+            AddAttributeLink(TakeWord(WORD("url")), LINK_REFRESH, false);
+            return true;
+        }
+        return false;
+    case 'x':
+        // A base this program disabled is no link, but holds the tag's place as it did before.
+        if (at("xbasehref")) {
+            AddAttributeLink(TakeWord(WORD("xbasehref")), LINK_NONE, false);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
-namespace
+// The words that set the per-tag and element flags, and those of form inputs and params, in the
+// walk's order: object, /object, /applet, img, image, frame, link, usemap, ismap, http-equiv,
+// input, isresource, incodebase, then option, archive, param and value, then type, name and value
+// of a form's inputs.
+bool CHtmlScanner::TryTagWord(unsigned char first)
 {
-
-// A word that only sets flags: flag (and flag2, when given) get value; require, when given, must
-// be set for the word to count.
-struct FlagWord {
-    const char* word;
-    bool CHtmlScanner::*flag;
-    bool CHtmlScanner::*flag2;
-    bool value;
-    bool CHtmlScanner::*require;
-};
-
-} // namespace
-
-// The words that set the per-tag and element flags, and those of form inputs and params.
-bool CHtmlScanner::TryTagWord()
-{
-    using S = CHtmlScanner;
-    static const FlagWord kFlagWords[] = {
-        {"object", &S::m_tagObject, &S::m_inObject, true, nullptr},
-        {"/object", &S::m_inObject, nullptr, false, nullptr},
-        {"/applet", &S::m_inApplet, &S::m_inApp, false, nullptr},
-        {"img", &S::m_tagImage, nullptr, true, nullptr},
-        {"image", &S::m_tagImage, nullptr, true, nullptr},
-        {"frame", &S::m_tagImage, nullptr, false, nullptr}, // a frame is never an image tag
-        {"link", &S::m_tagLink, nullptr, true, nullptr},
-        {"usemap", &S::m_tagUsemap, nullptr, true, nullptr},
-        {"ismap", &S::m_tagIsmap, nullptr, true, nullptr},
-        {"http-equiv", &S::m_tagHttpEquiv, nullptr, true, nullptr},
-        {"input", &S::m_tagInput, nullptr, true, nullptr},
-        {"isresource", &S::m_paramIsResource, nullptr, true, &S::m_tagParam},
-        {"incodebase", &S::m_paramInCodebase, nullptr, true, &S::m_tagParam},
-    };
     uint32_t i = m_scanPos;
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     unsigned char prev = Byte(d[i - 1]);
     if (!(IsBlank(prev) || prev == '<' || prev == '"' || prev == '\'' || !IsPrintable(prev)))
         return false;
     auto at = [&](const char* w) { return IsTagWordAt(d, m_end, i, w); };
-    auto take = [&](const char* w) { return TakeWord(w); };
-    unsigned char first = ToLower(Byte(d[i]));
-    for (const FlagWord& f : kFlagWords) {
-        if (Byte(f.word[0]) != first || (f.require && !(this->*f.require)) || !at(f.word))
-            continue;
-        take(f.word);
-        this->*f.flag = f.value;
-        if (f.flag2)
-            this->*f.flag2 = f.value;
+    auto flag = [&](const char* w, uint32_t n, bool& f, bool value) {
+        TakeWord(w, n);
+        f = value;
         return true;
-    }
-    bool formInput = m_tagInput && m_formActionPos >= 0;
-    if (first == 'o' && m_formActionPos >= 0 && at("option")) {
-        take("option");
-        m_formSimple = false;
-        return true;
-    }
-    if (first == 'a' && (m_tagApplet || m_tagApp) && IsAttributeAt(d, m_end, i, "archive")) {
-        AddAttributeLink(take("archive"), LINK_ARCHIVE, true);
-        return true;
-    }
-    if (first == 'p' && (m_inApplet || m_inApp || m_inObject) && at("param")) {
-        OnParamTag(take("param"));
-        return true;
+    };
+    switch (first) {
+    case 'o':
+        if (at("object")) {
+            flag(WORD("object"), m_tagObject, true);
+            m_inObject = true;
+            return true;
+        }
+        if (m_formActionPos >= 0 && at("option")) {
+            flag(WORD("option"), m_formSimple, false);
+            return true;
+        }
+        return false;
+    case '/':
+        if (at("/object"))
+            return flag(WORD("/object"), m_inObject, false);
+        if (at("/applet")) {
+            flag(WORD("/applet"), m_inApplet, false);
+            m_inApp = false;
+            return true;
+        }
+        return false;
+    case 'i':
+        if (at("img"))
+            return flag(WORD("img"), m_tagImage, true);
+        if (at("image"))
+            return flag(WORD("image"), m_tagImage, true);
+        if (at("ismap"))
+            return flag(WORD("ismap"), m_tagIsmap, true);
+        if (at("input"))
+            return flag(WORD("input"), m_tagInput, true);
+        if (m_tagParam && at("isresource"))
+            return flag(WORD("isresource"), m_paramIsResource, true);
+        if (m_tagParam && at("incodebase"))
+            return flag(WORD("incodebase"), m_paramInCodebase, true);
+        return false;
+    case 'f':
+        if (at("frame"))
+            return flag(WORD("frame"), m_tagImage, false); // a frame is never an image tag
+        return false;
+    case 'l':
+        if (at("link"))
+            return flag(WORD("link"), m_tagLink, true);
+        return false;
+    case 'u':
+        if (at("usemap"))
+            return flag(WORD("usemap"), m_tagUsemap, true);
+        return false;
+    case 'h':
+        if (at("http-equiv"))
+            return flag(WORD("http-equiv"), m_tagHttpEquiv, true);
+        return false;
+    case 'a':
+        if ((m_tagApplet || m_tagApp) && IsAttributeAt(d, m_end, i, "archive")) {
+            AddAttributeLink(TakeWord(WORD("archive")), LINK_ARCHIVE, true);
+            return true;
+        }
+        return false;
+    case 'p':
+        if ((m_inApplet || m_inApp || m_inObject) && at("param")) {
+            OnParamTag(TakeWord(WORD("param")));
+            return true;
+        }
+        return false;
+    default:
+        break;
     }
     if (first == 'v' && m_tagParam && at("value")) {
-        OnParamValue(take("value"));
+        OnParamValue(TakeWord(WORD("value")));
         return true;
     }
-    if (!formInput)
+    if (!m_tagInput || m_formActionPos < 0)
         return false;
     if (first == 't' && at("type")) {
-        uint32_t e = take("type");
+        uint32_t e = TakeWord(WORD("type"));
         CBuf type = ReadValueText(e, LINK_NONE);
         SkipValue(e, LINK_NONE);
         type.MakeLower();
@@ -450,12 +583,13 @@ bool CHtmlScanner::TryTagWord()
     CBuf* list = first == 'n' && at("name") ? &m_formNames : first == 'v' && at("value") ? &m_formValues : nullptr;
     if (!list)
         return false;
-    uint32_t e = take(list == &m_formNames ? "name" : "value");
-    CBuf value = ReadValueText(e, LINK_NONE);
-    SkipValue(e, LINK_NONE);
-    list->AppendBuf(value);
+    uint32_t e = list == &m_formNames ? TakeWord(WORD("name")) : TakeWord(WORD("value"));
+    Value v = ReadValue(e, LINK_NONE);
+    list->AppendBytes(m_d + v.start, static_cast<int>(v.end - v.start));
     list->AppendBytes("", 1);
+    SkipValue(e, LINK_NONE);
     return true;
+#undef WORD
 }
 
 // A link attribute's value becomes a pending link, or script text when it is a javascript: value.
@@ -463,14 +597,11 @@ bool CHtmlScanner::TryTagWord()
 // (links found in script text of the tag do not count: they never stand for the tag's own link).
 void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
 {
-    if (!always) {
-        for (int k = 0; k < m_pendingKinds.GetLength(); ++k)
-            if (!IsScriptLinkKind(Byte(m_pendingKinds[k]))) {
-                SkipValue(nameEnd, kind);
-                return;
-            }
+    if (!always && m_pendingOwn > 0) {
+        SkipValue(nameEnd, kind);
+        return;
     }
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     uint32_t p = nameEnd;
     while (p < m_end && (IsBlank(Byte(d[p])) || d[p] == '=' || d[p] == '"' || d[p] == '\''))
         ++p;
@@ -488,7 +619,7 @@ void CHtmlScanner::AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always)
 CBuf CHtmlScanner::ReadValueText(uint32_t pos, BYTE kind)
 {
     Value v = ReadValue(pos, kind);
-    return CBuf(m_page.GetData() + v.start, static_cast<int>(v.end - v.start));
+    return CBuf(m_d + v.start, static_cast<int>(v.end - v.start));
 }
 
 // Script text of an event attribute or a javascript: value; links become pending links of this tag.
@@ -500,7 +631,7 @@ void CHtmlScanner::ScanScriptValue(uint32_t nameEnd, BYTE kind)
         return;
     }
     uint32_t start = v.start;
-    if (MatchNoCase(m_page.GetData(), m_end, start, "javascript:"))
+    if (MatchNoCase(m_d, m_end, start, "javascript:"))
         start += 11;
     if (v.end <= start) {
         SkipValue(nameEnd, kind);
@@ -518,63 +649,80 @@ void CHtmlScanner::ScanScriptRange(uint32_t start, uint32_t end)
     char saved = d[end];
     d[end] = 0;
     ScanScript(d + start, static_cast<int>(end - start));
-    d = m_page.GetData();
     d[end] = saved;
 }
 
 void CHtmlScanner::EndTag()
 {
+    BeginGroup();
     // An applet without a codebase gets one naming its own folder, reported as the code base.
     if (m_tagApplet && !m_tagCodebaseSeen) {
         uint32_t at = m_tagStart + 1 + 6;
         // A blank after it too when the name runs straight on, so the "." stays a value of its own.
-        unsigned char next = ByteAt(m_page.GetData(), m_end, at);
-        bool open = !(IsSpace(next) || next == '>');
-        Edit(at, 0, open ? " codebase=. " : " codebase=.", open ? 12 : 11);
-        ReportLink(at + 9, LINK_CODEBASE, false);
+        unsigned char next = ByteAt(m_d, m_end, at);
+        QueueInsertedCodebase(at, !(IsSpace(next) || next == '>'));
     }
+    BYTE codebaseKind = m_tagApp ? LINK_APP_CODEBASE : LINK_CODEBASE;
     if (m_codebasePos >= 0)
-        ReportLink(static_cast<uint32_t>(m_codebasePos), m_tagApp ? LINK_APP_CODEBASE : LINK_CODEBASE, false);
+        CheckLink(static_cast<uint32_t>(m_codebasePos), codebaseKind, false);
+    if (m_codebasePos >= 0)
+        QueueLink(static_cast<uint32_t>(m_codebasePos), codebaseKind, nullptr);
     if (m_tagParam)
         SettleParam();
     ReportPendingLinks(m_tagImage && m_tagIsmap && !m_tagUsemap);
     ClearTagFlags();
     m_inTag = false;
     m_inQuote = false;
+    SettleWalkPositions();
 }
 
-// Reports the pending links in the order found; each report may move or drop those after it.
-// The lists are turned round first and taken from their ends, so that a script of many links
-// does not move all those left at every report (the edits in between do not depend on order).
+// Queues the pending links in the order found; a rewrite of one may drop those after it. The
+// server-side map of an image goes with the link that is the tag's last one left when its turn
+// comes (whether or not that one is reported), so none when the last link is dropped.
 void CHtmlScanner::ReportPendingLinks(bool serverMapOnLast)
 {
     int count = m_pendingPos.GetCount();
-    if (count > 1) {
-        std::reverse(m_pendingPos.GetData(), m_pendingPos.GetData() + count);
-        std::reverse(m_pendingKinds.GetData(), m_pendingKinds.GetData() + count);
+    // True when no link after k is left: each one found later was taken by a rewrite before k's.
+    auto noneLeftAfter = [&](int k) {
+        for (int j = k + 1; j < count; ++j) {
+            uint32_t pos = m_pendingPos[j];
+            if (pos == kDropped)
+                continue;
+            if (MayChange(pos))
+                FlushReports();
+            if (!ReplacedAt(pos) && !InAppliedDrop(pos))
+                return false;
+        }
+        return true;
+    };
+    for (int k = 0; k < count; ++k) {
+        BYTE kind = Byte(m_pendingKinds[k]);
+        if (m_pendingPos[k] == kDropped || CheckLink(m_pendingPos[k], kind, true) == CHECK_DROPPED)
+            continue;
+        bool map = serverMapOnLast && noneLeftAfter(k);
+        uint32_t valueStart = 0;
+        QueueLink(m_pendingPos[k], kind, &valueStart);
+        if (map)
+            QueueServerMap(valueStart);
     }
-    while (m_pendingPos.GetCount() > 0) {
-        int last = m_pendingPos.GetCount() - 1;
-        uint32_t pos = m_pendingPos[last];
-        BYTE kind = Byte(m_pendingKinds[last]);
-        m_pendingPos.RemoveAt(last);
-        m_pendingKinds.SetEnd(last);
-        ReportLink(pos, kind, serverMapOnLast && last == 0);
-    }
+    m_pendingPos.SetCount(0);
+    m_pendingKinds.Empty();
+    m_pendingOwn = 0;
 }
 
-// After a script tag's '>': its text up to "</script" is scanned for links, which are reported
-// at once; the walk goes on at the closing tag.
+// After a script tag's '>': its text up to "</script" is scanned for links, which are queued at
+// once; the walk goes on at the closing tag.
 void CHtmlScanner::EndScriptTag()
 {
-    const char* d = m_page.GetData();
     uint32_t start = m_scanPos;
-    int close = FindNoCaseBytes(d, m_end, start, "</script");
+    int close = FindNoCaseBytes(m_d, m_end, start, "</script");
     uint32_t end = close >= 0 ? static_cast<uint32_t>(close) : m_end;
     if (end - start > 7 && m_scanScripts) {
         m_scriptEnd = end;
         ScanScriptRange(start, end);
+        BeginGroup();
         ReportPendingLinks(false);
+        SettleWalkPositions(true);
         end = m_scriptEnd;
     }
     m_scanPos = end;
@@ -583,13 +731,18 @@ void CHtmlScanner::EndScriptTag()
 
 void CHtmlScanner::ReportForm()
 {
-    uint32_t pos = static_cast<uint32_t>(m_formActionPos);
+    BeginGroup();
+    // The action was found before the form's own links were rewritten: where those rewrites
+    // reached the bytes its value and marker are read from, it is read from the page as it stands.
     BYTE kind = m_formSimple ? LINK_SIMPLE_FORM : LINK_FORM;
-    ReportLink(pos, kind, false);
+    CheckLink(static_cast<uint32_t>(m_formActionPos), kind, false);
+    if (m_formActionPos >= 0)
+        QueueLink(static_cast<uint32_t>(m_formActionPos), kind, nullptr);
     m_formActionPos = -1;
     m_formSimple = true;
     m_formNames.Empty();
     m_formValues.Empty();
+    SettleWalkPositions();
 }
 
 // The param word inside an applet, app or object element opens a param tag.

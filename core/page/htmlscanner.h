@@ -1,9 +1,22 @@
 // CHtmlScanner: one scan of a page's text. It walks the page once, reports every link it finds to
-// its notification target with WM_SCAN_LINK and, in rewrite mode, replaces each link the owner
-// asks for in place, keeping the address as found in a marker beside it (kvdabs="...", or
-// /*wqa=...*/ after a string in script text). In re-link mode the address is read back from that
-// marker. A scan runs on a thread of its own (StartHtmlScanThread) or in place on the caller's
-// thread (a scanner on the stack, then Scan).
+// its notification target and, in rewrite mode, replaces each link the owner asks for, keeping the
+// address as found in a marker beside it (kvdabs="...", or /*wqa=...*/ after a string in script
+// text). In re-link mode the address is read back from that marker. A scan runs on a thread of its
+// own (StartHtmlScanThread) or in place on the caller's thread (a scanner on the stack, then Scan).
+//
+// How links reach the owner (the message contract is in core/page/linkinfo.h): the walk collects
+// the links of the page in the order found and hands them over in runs of up to
+// kMaxLinksPerMessage links: one WM_SCAN_LINKS message per run when the target's message is
+// WM_SCAN_LINKS, else one WM_SCAN_LINK per link. Either way the owner meets every link exactly as
+// it would meet it alone: in the order found, with the same CLinkInfo, the same script-link flag
+// and the same preset address index. Where a link's report depends on the owner's answer to an
+// earlier one (a resource of an applet takes the index given to the applet's class; a rewritten
+// value drops a link found inside it; a rewrite moves where the walk goes on), the run ends at the
+// earlier link, so that answer is in before the later link is prepared.
+//
+// Rewriting never moves the rest of the page: the walk reads the page as found, every change is
+// recorded as an edit against it (its offset, the bytes it replaces, the new bytes), and the page
+// is rebuilt from the edits in one pass when the walk is done.
 #pragma once
 
 #include "core/base/buf.h"
@@ -13,10 +26,16 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
 
 class CHtmlScanner
 {
 public:
+    // Links sent in one WM_SCAN_LINKS message at most.
+    static const int kMaxLinksPerMessage = 256;
+
     // Takes the page text over (the caller's buffer is left empty). The code base starts as the
     // page base; scan scripts starts on. option is the byte the owner passes (the replicate
     // directories setting); the scan itself does not use it.
@@ -29,7 +48,7 @@ public:
     // Walks the whole page, reporting (and rewriting) its links.
     void Scan();
 
-    // The page text: rewritten in place by a scan in rewrite or re-link mode.
+    // The page text: after a scan in rewrite or re-link mode, the rewritten page.
     CBuf& GetPage() { return m_page; }
     const CBuf& GetPage() const { return m_page; }
     LONG GetPageIndex() const { return m_pageIndex; }
@@ -41,7 +60,7 @@ public:
     BYTE GetOption() const { return m_option; }
     bool IsScanScripts() const { return m_scanScripts != 0; }
     void SetScanScripts(bool on) { m_scanScripts = on ? 1 : 0; }
-    // True while a link found in script text is being reported (the replacement-text builder
+    // True while a link found in script text is being answered (the replacement-text builder
     // gives a full address there instead of a script message).
     bool IsReportingScriptLink() const { return m_reportingScriptLink != 0; }
     int GetMapCounter() const { return m_mapCounter; }
@@ -50,7 +69,8 @@ public:
     // ---- For the script and parameter link finders ----
     // Offset of the byte being looked at; script text handed to ScanScript starts there.
     uint32_t GetScanPosition() const { return m_scanPos; }
-    // Adds a pending link whose value is read at pos (for a script link: its opening quote).
+    // Adds a pending link of the current tag whose value is read at pos (for a script link: its
+    // opening quote).
     void AddPendingLink(uint32_t pos, BYTE kind);
     int GetPendingCount() const { return m_pendingPos.GetCount(); }
     uint32_t GetPendingPosition(int k) const { return m_pendingPos[k]; }
@@ -59,19 +79,14 @@ public:
     // links of kinds 28 and 29. Does nothing unless scan scripts is on.
     void ScanScript(const char* text, int length);
 
-    // Reports one pending link and applies the rewrite or re-link steps to it: the value at pos,
-    // its kind, and whether it is the last link of an image with a server-side map.
-    void ReportLink(uint32_t pos, BYTE kind, bool serverMap);
-    // Position bookkeeping after an edit of the page: newLength bytes now stand at `at` in place
-    // of oldLength bytes.
-    void AdjustPositions(uint32_t at, int newLength, int oldLength);
-
     // ---- Threaded scans ----
     // The thread body: clears rewrite and relink unless store is set, scans, sends WM_SCAN_DONE
     // (wParam the scanner) to the target window, then deletes the scanner.
     static void HtmlScanThreadProc(CHtmlScanner* scanner);
 
 private:
+    friend LRESULT AnswerLinkBatch(WPARAM, LPARAM, const LinkAnswerFn&);
+
     // A value as read at a pending position: [start, end) of the page, its quote byte (0 when
     // unquoted) and whether the closing quote is there.
     struct Value {
@@ -89,20 +104,50 @@ private:
         uint32_t valueStart = 0;
         uint32_t valueEnd = 0;
     };
+    // One link waiting for its answer: what the rewrite needs besides the CLinkInfo. Offsets are
+    // into the page as found.
+    struct Report {
+        enum Type : BYTE { LINK, INSERTED_CODEBASE, SERVER_MAP } type = LINK;
+        BYTE kind = 0;       // as found (28 and 29 kept), without the in-quote bit
+        bool script = false; // found in script text
+        bool fromMarker = false;
+        bool openInsert = false; // INSERTED_CODEBASE: a blank follows the inserted "."
+        uint32_t pos = 0;        // the pending position (just after the attribute name)
+        Value value;
+        Marker marker;
+        CBuf fragment;
+        uint32_t tagStart = 0; // SERVER_MAP: the image tag's '<'; its last value starts at pos
+        uint32_t hullLow = 0;  // every byte a rewrite of this link may replace (or drop a link at)
+        uint32_t hullHigh = 0; // lies in [hullLow, hullHigh)
+        uint32_t touchLow = 0; // ... and every byte it may replace or insert text before
+        uint32_t touchHigh = 0;
+    };
+    // A change to the page as found: oldLength bytes at `at` become the text's bytes (kept in
+    // m_editText). noDrop: a quote turned round, which moves no link.
+    struct Edit {
+        uint32_t at;
+        uint32_t oldLength;
+        uint32_t text;
+        uint32_t length;
+        bool noDrop;
+    };
 
     // The walk (htmlscanner.cpp).
     void OpenTag(uint32_t lt);
-    void InTagByte();
+    void WalkTag();
+    void WalkQuoted();
+    void WalkWord(uint32_t i);
     bool TryTagStartWord();
-    bool TryAttribute();
-    bool TryTagWord();
-    uint32_t TakeWord(const char* word);
+    bool TryAttribute(unsigned char first);
+    bool TryTagWord(unsigned char first);
+    uint32_t TakeWord(const char* word, uint32_t length);
     void SkipValue(uint32_t nameEnd, BYTE kind);
     void AddAttributeLink(uint32_t nameEnd, BYTE kind, bool always);
     void ScanScriptValue(uint32_t nameEnd, BYTE kind = LINK_NONE);
     void ScanScriptRange(uint32_t start, uint32_t end);
     void AddMarkedScriptStrings(const char* text, int length, int firstPending);
     void DropNestedScriptStrings(const char* text, int length, int firstPending);
+    void RemovePending(int k);
     void EndTag();
     void ReportPendingLinks(bool serverMapOnLast);
     void EndScriptTag();
@@ -113,19 +158,50 @@ private:
     void ClearTagFlags();
     CBuf ReadValueText(uint32_t pos, BYTE kind);
 
-    // Reporting and rewriting (rewrite.cpp).
-    uint32_t ReportValue(uint32_t pos, BYTE kind);
+    // Reading values and markers (rewrite.cpp). Every reader notes in m_seen the furthest byte its
+    // result depends on (a position at the end of the page stands for the end itself).
+    void See(uint32_t i) const
+    {
+        if (i > m_seen)
+            m_seen = i;
+    }
     Value ReadValue(uint32_t pos, BYTE kind) const;
     Marker FindMarker(const Value& value, bool script) const;
-    bool NamesAddress(const CBuf& value, const CUrl& base, bool script) const;
+    Marker FindMarkerAfter(uint32_t end, bool skipQuote, bool inQuotedContent, bool script) const;
     bool ReadMarkerAt(uint32_t pos, bool script, Marker* marker) const;
-    void DropPendingWithin(uint32_t from, uint32_t to);
-    void Edit(uint32_t at, int oldLength, const char* text, int newLength);
-    void UpdateMarker(const Value& value, const Marker& marker, bool script, const CBuf& addressText, bool local);
-    void ReplaceValue(Value& value, uint32_t namePos, BYTE kind, const CBuf& replacement, const CBuf& fragment);
-    void DisableBaseHref(uint32_t before);
-    void InsertClientMap(uint32_t valuePos, const CBuf& areas);
+
+    // Preparing links and answering them (report.cpp).
+    enum Check { CHECK_DROPPED, CHECK_READY, CHECK_REBASED };
+    void BeginGroup();
+    Check CheckLink(uint32_t pos, BYTE pendingKind, bool pending);
+    void QueueLink(uint32_t pos, BYTE pendingKind, uint32_t* valueStart);
+    void QueueInsertedCodebase(uint32_t at, bool open);
+    void QueueServerMap(uint32_t valuePos);
+    bool PrepareLink(Report& report, CLinkInfo& info, const char* found, int foundLength);
+    Report& NewReport(Report::Type type, BYTE kind, uint32_t pos, CLinkInfo*& info);
+    void Wait(Report& report, uint32_t insertAt);
+    void DropLastReport();
+    bool WaitingMeets(uint32_t pos, uint32_t last, uint32_t Report::*low, uint32_t Report::*high) const;
+    bool MayChange(uint32_t pos) const;
+    bool MayTouch(uint32_t pos, uint32_t last) const;
+    bool InAppliedDrop(uint32_t pos) const;
+    void SettleWalkPositions(bool script = false);
+    void FlushReports();
+    void ApplyAnswer(int k, LRESULT answer);
+
+    // Edits and the rebuilt page (rewrite.cpp).
+    void AddEdit(uint32_t at, uint32_t oldLength, const char* text, int length, bool before = false,
+                 bool noDrop = false);
+    const Edit* ReplacedAt(uint32_t pos) const;
+    bool EditsTouch(uint32_t a, uint32_t b) const;
+    uint32_t MapThroughEdits(uint32_t p) const;
+    void Rebase();
+    uint32_t MarkerInsertAt(const Value& value) const;
+    void UpdateMarker(const Report& report, const CBuf& addressText, bool local, CBuf* inserted);
+    void ReplaceValue(const Report& report, const CBuf& replacement, CBuf* inserted);
+    void InsertClientMap(const Report& report, const CBuf& areas);
     int NextMapNumber();
+    void BuildPage(CBuf& out) const;
     void Terminate();
 
     // Fields of the scan job.
@@ -147,12 +223,14 @@ private:
     uint32_t m_scanPos;
     CGrowArray<uint32_t> m_pendingPos;
     CBuf m_pendingKinds;
+    int m_pendingOwn; // pending links that are not script links
     BYTE m_inScriptTag;
     BYTE m_reportingScriptLink;
     LONG m_lastAppletIndex;
 
     // Walk state.
-    uint32_t m_end; // length of the page being walked
+    const char* m_d; // the page as found, NUL past its end
+    uint32_t m_end;  // its length
     bool m_inTag;
     bool m_inQuote;
     bool m_markerQuote; // the open quoted value is a marker's value
@@ -180,6 +258,25 @@ private:
     bool m_paramIsResource;
     bool m_paramInCodebase;
     uint32_t m_paramTextStart;
+
+    // Links waiting for their answers, in the order found (the first m_reportCount are in use).
+    std::vector<CLinkInfo> m_links;
+    std::vector<Report> m_reports;
+    std::vector<LRESULT> m_answers;
+    std::vector<BYTE> m_fromScript;
+    int m_reportCount;
+    uint32_t m_hullLow, m_hullHigh;   // the hull of every waiting link's hull
+    uint32_t m_touchLow, m_touchHigh; // the same for what they touch
+    bool m_appletWaiting;             // a class of kind 6 waits for its answer
+    // Ranges whose pending links a rewrite of the current group dropped.
+    std::set<std::pair<uint32_t, uint32_t>> m_groupDrops;
+
+    // The edits, sorted by offset (edits at one offset in the order they apply), and their texts.
+    std::vector<Edit> m_edits;
+    CBuf m_editText;
+    uint32_t m_editsHigh; // no edit changes what a reader from this offset on sees
+    mutable uint32_t m_seen;
+    static const uint32_t kDropped = UINT32_MAX; // a pending link that a rebase found in replaced bytes
 };
 
 // Builds a scanner over the page (taken over) and starts its thread. False when the thread could

@@ -7,6 +7,8 @@
 #include "platform/message.h"
 #include "platform/types.h"
 
+#include <functional>
+
 class CHtmlScanner;
 
 // Sent once per link, blocking: wParam the CLinkInfo, lParam a pointer to the page's index (i32).
@@ -15,6 +17,19 @@ constexpr UINT WM_SCAN_LINK = WM_USER + 200; // 0x4C8
 // Sent when a threaded scan is done: wParam the CHtmlScanner, lParam 0. The handler takes the
 // page text before it returns; the scan thread then deletes the scanner.
 constexpr UINT WM_SCAN_DONE = WM_USER + 201; // 0x4C9
+// A run of a page's links in one exchange, blocking: wParam a CLinkBatch, lParam a pointer to the
+// page's index (i32), as for WM_SCAN_LINK. A scan sends it in place of WM_SCAN_LINK when its target
+// names this message: a creator whose handler answers runs fills {WM_SCAN_LINKS, window}, one whose
+// handler knows only WM_SCAN_LINK fills {WM_SCAN_LINK, window} and meets every link on its own.
+//
+// The contract: the handler answers the links one after the other, in the batch's order, each
+// exactly as it would answer a WM_SCAN_LINK for it (the same CLinkInfo, the same page index, and
+// while a link is answered its scanner's IsReportingScriptLink() says whether that link was found
+// in script text), and stores each answer in the batch; AnswerLinkBatch does all of that given the
+// handler's WM_SCAN_LINK code. Nothing in a batch depends on the answer to another link of the same
+// batch (the scanner ends a batch where that would be so, see htmlscanner.h), and the handler must
+// not read the scanner's other state: the scan may have gone on past the link being answered.
+constexpr UINT WM_SCAN_LINKS = WM_USER + 202; // 0x4CA
 
 // Where a link was found; the same byte is stored in the address records.
 enum LinkKind : BYTE {
@@ -52,7 +67,7 @@ inline bool IsScriptLinkKind(int kind)
     return kind == LINK_SCRIPT_PAGE || kind == LINK_SCRIPT_IMAGE;
 }
 
-// Message, window and a window flag; every creator fills {WM_SCAN_LINK, main frame, 1}.
+// Message, window and a window flag; creators fill {WM_SCAN_LINK or WM_SCAN_LINKS, main frame, 1}.
 struct CNotifyTarget {
     UINT message = 0;
     HWND window = 0;
@@ -74,3 +89,17 @@ struct CLinkInfo {
     BYTE relink = 0;                 // the scanner's re-link flag
     CHtmlScanner* scanner = nullptr; // null when the report does not come from a page scan
 };
+
+// The links of one WM_SCAN_LINKS exchange; valid while the message is handled.
+struct CLinkBatch {
+    CLinkInfo* links = nullptr;       // count links, in the order found
+    const BYTE* fromScript = nullptr; // per link: found in script text
+    LRESULT* answers = nullptr;       // per link: the handler's answer, as WM_SCAN_LINK would return it
+    int count = 0;
+};
+
+// The WM_SCAN_LINK code of a handler: given that message's wParam and lParam, its answer.
+using LinkAnswerFn = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;
+// Answers a WM_SCAN_LINKS message (its wParam and lParam) with one call of answerOne per link, in
+// order, as described above; returns 1.
+LRESULT AnswerLinkBatch(WPARAM wParam, LPARAM lParam, const LinkAnswerFn& answerOne);

@@ -75,10 +75,8 @@ void CHtmlScanner::DropNestedScriptStrings(const char* text, int length, int fir
             drop[k] = true;
     }
     for (int k = static_cast<int>(spans.size()) - 1; k >= 0; --k)
-        if (drop[k]) {
-            m_pendingPos.RemoveAt(firstPending + k);
-            m_pendingKinds.Erase(firstPending + k, 1);
-        }
+        if (drop[k])
+            RemovePending(firstPending + k);
 }
 
 // A string rewritten to a local path may no longer match the pattern that found it (a full
@@ -118,7 +116,7 @@ void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firs
 void CHtmlScanner::OnParamValue(uint32_t wordEnd)
 {
     CBuf value = ReadValueText(wordEnd, LINK_NONE);
-    const char* d = m_page.GetData();
+    const char* d = m_d;
     uint32_t textEnd = m_paramTextStart;
     while (textEnd < m_end && d[textEnd] != '>')
         ++textEnd;
@@ -133,8 +131,7 @@ void CHtmlScanner::SettleParam()
     for (int k = 0; k < m_pendingKinds.GetLength();) {
         int kind = SettleParamKind(static_cast<unsigned char>(m_pendingKinds[k]), m_paramIsResource, m_paramInCodebase);
         if (kind == 0) {
-            m_pendingKinds.Erase(k, 1);
-            m_pendingPos.RemoveAt(k);
+            RemovePending(k);
             continue;
         }
         m_pendingKinds[k] = static_cast<char>(kind);

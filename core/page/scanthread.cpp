@@ -10,6 +10,25 @@ LRESULT CNotifyTarget::Send(WPARAM wParam, LPARAM lParam) const
     return SendMessage(window, message, wParam, lParam);
 }
 
+LRESULT AnswerLinkBatch(WPARAM wParam, LPARAM lParam, const LinkAnswerFn& answerOne)
+{
+    CLinkBatch* batch = reinterpret_cast<CLinkBatch*>(wParam);
+    if (!batch)
+        return 0;
+    for (int k = 0; k < batch->count; ++k) {
+        CLinkInfo& link = batch->links[k];
+        // The scanner waits for this message meanwhile: its script-link flag says what it would
+        // say while this link alone was reported.
+        CHtmlScanner* scanner = link.scanner;
+        if (scanner)
+            scanner->m_reportingScriptLink = batch->fromScript && batch->fromScript[k] ? 1 : 0;
+        batch->answers[k] = answerOne(reinterpret_cast<WPARAM>(&link), lParam);
+        if (scanner)
+            scanner->m_reportingScriptLink = 0;
+    }
+    return 1;
+}
+
 void CHtmlScanner::HtmlScanThreadProc(CHtmlScanner* scanner)
 {
     if (!scanner->m_store) {

@@ -1,6 +1,7 @@
 // Any bytes as a page: scanned, rewritten and re-linked in place. Never crashes or reads past the
-// page; a re-link with the same answers leaves the rewritten page byte-identical, and reports
-// every address the rewrite reported, read back from its marker or its full-address value.
+// page; links answered in runs and one by one give the same reports and the same page; a re-link
+// with the same answers leaves the rewritten page byte-identical, and reports every address the
+// rewrite reported, read back from its marker or its full-address value.
 #include "tests/core/scanharness.h"
 
 #include <QCoreApplication>
@@ -85,6 +86,9 @@ void CheckRoundTrip(const std::string& page, bool scripts)
 {
     CUrl base = scantest::Base("http://www.example.test/dir/page.html");
     auto first = scantest::RunScan(page, base, true, false, Answer, scripts);
+    auto single = scantest::RunScan(page, base, true, false, Answer, scripts, 7, scantest::Delivery::Singles);
+    Check(single.links == first.links && single.fromScript == first.fromScript && single.page == first.page,
+          "links answered in runs and one by one give the same scan");
     auto second = scantest::RunScan(first.page, base, true, true, Answer, scripts);
     bool fromScript = false;
     bool hadBase = false;

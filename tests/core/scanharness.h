@@ -35,13 +35,17 @@ struct Result {
     std::string page;
 };
 
+// How the scan hands its links to the recording target.
+enum class Delivery {
+    Batches, // WM_SCAN_LINKS, answered link by link through AnswerLinkBatch
+    Singles  // one WM_SCAN_LINK per link
+};
+
 inline Result RunScan(const std::string& page, const CUrl& base, bool rewrite, bool relink, const Answer& answer,
-                      bool scripts = true, LONG pageIndex = 7)
+                      bool scripts = true, LONG pageIndex = 7, Delivery delivery = Delivery::Batches)
 {
     Result result;
-    HWND target = CreateMessageTarget([&](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (msg != WM_SCAN_LINK)
-            return 0;
+    auto one = [&](WPARAM wParam, LPARAM lParam) -> LRESULT {
         CLinkInfo* info = reinterpret_cast<CLinkInfo*>(wParam);
         if (*reinterpret_cast<LONG*>(lParam) != pageIndex)
             return 0;
@@ -54,9 +58,17 @@ inline Result RunScan(const std::string& page, const CUrl& base, bool rewrite, b
         if (info->kind == LINK_APPLET_CODE)
             info->addressIndex = 40 + static_cast<int>(result.links.size());
         return rewriteIt ? 1 : 0;
+    };
+    HWND target = CreateMessageTarget([&](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_SCAN_LINK)
+            return one(wParam, lParam);
+        if (msg == WM_SCAN_LINKS)
+            return AnswerLinkBatch(wParam, lParam, one);
+        return 0;
     });
     CBuf text(page.data(), static_cast<int>(page.size()));
-    CHtmlScanner scanner(text, CNotifyTarget(WM_SCAN_LINK, target), base, pageIndex, rewrite, relink, false);
+    UINT message = delivery == Delivery::Batches ? WM_SCAN_LINKS : WM_SCAN_LINK;
+    CHtmlScanner scanner(text, CNotifyTarget(message, target), base, pageIndex, rewrite, relink, false);
     scanner.SetScanScripts(scripts);
     scanner.Scan();
     result.page = Text(scanner.GetPage());

@@ -284,20 +284,17 @@ TEST(Rewrite, MapNumbersAreFoundInOnePassOverAnyPage)
     EXPECT_LT(seconds, 20.0);
 }
 
-TEST(Rewrite, AdjustPositionsMovesAndDropsPendingLinks)
+// A link found inside bytes that a rewrite replaces is dropped: here an attribute inside a marker
+// in single quotes, which the rewrite of its link writes anew. Left alone, the marker keeps it.
+TEST(Rewrite, LinksInsideReplacedBytesAreDropped)
 {
-    CBuf page("0123456789012345678901234567890123456789");
-    CHtmlScanner scanner(page, CNotifyTarget(), kBase, 0, true, false, false);
-    scanner.AddPendingLink(5, LINK_HREF);
-    scanner.AddPendingLink(12, LINK_IMAGE);
-    scanner.AddPendingLink(20, LINK_IMAGE);
-    scanner.AdjustPositions(10, 8, 4); // bytes 10..13 became 8 bytes
-    ASSERT_EQ(scanner.GetPendingCount(), 2);
-    EXPECT_EQ(scanner.GetPendingPosition(0), 5u);
-    EXPECT_EQ(scanner.GetPendingPosition(1), 24u);
-    EXPECT_EQ(scanner.GetPendingKind(1), LINK_IMAGE);
-    scanner.AdjustPositions(24, 3, 0); // an insertion right at a pending link moves it
-    EXPECT_EQ(scanner.GetPendingPosition(1), 27u);
+    const std::string page = "<a href=x kvdabs='http://m.test/ src=y.gif'>";
+    auto rewritten = RunScan(page, kBase, true, false, scantest::SiteAnswer);
+    EXPECT_EQ(rewritten.links, (std::vector<Found>{{1, D + "x"}}));
+    EXPECT_EQ(rewritten.page, "<a href=\"local/dir/x\" kvdabs=\"" + D + "x\">");
+    auto reported = RunScan(page, kBase, false, false, nullptr);
+    EXPECT_EQ(reported.links, (std::vector<Found>{{1, D + "x"}, {4, D + "y.gif'"}}));
+    EXPECT_EQ(reported.page, page);
 }
 
 TEST(Rewrite, AppIsNotTheStartOfApplet)

@@ -111,4 +111,59 @@ TEST(ScanFixtures, GoldenPagesSettleAfterOneRelink)
     }
 }
 
+// Runs of links in one message and one message per link meet the same links, each with the same
+// script-link flag, and leave the same page, in every mode: over the fixtures, a page of more
+// links than one run carries, applets whose resources take the index given to their class, and a
+// link that the rewrite of another drops.
+TEST(ScanFixtures, RunsOfLinksAnswerAsSingleLinks)
+{
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (const char* name : kPages)
+        pages.push_back({name, Fixture(std::string(name) + ".html")});
+    std::string many;
+    for (int i = 0; i < 3 * CHtmlScanner::kMaxLinksPerMessage + 7; ++i)
+        many += "<a href=p" + std::to_string(i) + ".html><img src=i" + std::to_string(i % 9) + ".gif>";
+    pages.push_back({"many", many});
+    std::string applets;
+    for (int i = 0; i < 2 * CHtmlScanner::kMaxLinksPerMessage; ++i)
+        applets += "<applet code=A" + std::to_string(i) + "><resource src=r" + std::to_string(i) + "></applet>";
+    pages.push_back({"applets with resources", applets});
+    pages.push_back({"dropped inside a marker", "<a href=x kvdabs='http://m.test/ src=y.gif'><img src=z.gif>"});
+    for (const auto& page : pages) {
+        CUrl base = PageAddress("page");
+        for (int mode = 0; mode < 3; ++mode) {
+            bool rewrite = mode > 0, relink = mode == 2;
+            auto runs =
+                RunScan(page.second, base, rewrite, relink, scantest::SiteAnswer, true, 7, scantest::Delivery::Batches);
+            auto singles =
+                RunScan(page.second, base, rewrite, relink, scantest::SiteAnswer, true, 7, scantest::Delivery::Singles);
+            EXPECT_EQ(runs.links, singles.links) << page.first << " mode " << mode;
+            EXPECT_EQ(runs.fromScript, singles.fromScript) << page.first << " mode " << mode;
+            EXPECT_EQ(runs.page, singles.page) << page.first << " mode " << mode;
+        }
+    }
+    // Each resource inside an applet was preset with its own applet's index.
+    std::vector<LONG> presets;
+    int code = 0;
+    HWND target = CreateMessageTarget([&](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg != WM_SCAN_LINKS)
+            return 0;
+        return AnswerLinkBatch(wParam, lParam, [&](WPARAM w, LPARAM) -> LRESULT {
+            CLinkInfo* info = reinterpret_cast<CLinkInfo*>(w);
+            if (info->kind == LINK_APPLET_CODE)
+                info->addressIndex = 1000 + code++;
+            if (info->kind == LINK_APPLET_RESOURCE)
+                presets.push_back(info->addressIndex);
+            return 0;
+        });
+    });
+    CBuf text(applets.data(), static_cast<int>(applets.size()));
+    CHtmlScanner scanner(text, CNotifyTarget(WM_SCAN_LINKS, target), PageAddress("page"), 1, false, false, false);
+    scanner.Scan();
+    DestroyMessageTarget(target);
+    ASSERT_EQ(presets.size(), static_cast<size_t>(2 * CHtmlScanner::kMaxLinksPerMessage));
+    for (size_t i = 0; i < presets.size(); ++i)
+        EXPECT_EQ(presets[i], static_cast<LONG>(1000 + i)) << i;
+}
+
 } // namespace

@@ -1,0 +1,25 @@
+// Texts that the page rewrite writes into stored pages, and the checks that keep them readable by
+// the next scan: addresses with the bytes that would end a marker encoded, '&' escaped where the
+// address parser would decode a reference, the map names already in a page.
+#pragma once
+
+#include "core/base/buf.h"
+
+#include <cstdint>
+
+// True for a replacement that is a full address ("http://", "https://", "ftp://").
+bool IsAbsoluteReplacement(const CBuf& r);
+
+// The bytes that cannot stand in a marker's value or a double-quoted value: '"' and '<' (a "</"
+// would cut the value on reading), and in script text also '*' (a "*/" would end a script marker)
+// and '\'' (no string of the script may begin inside its marker).
+const char* MarkerBreakers(bool script);
+// Encodes those bytes in place as %22, %3C, %2A and %27.
+void EncodeMarkerBreakers(CBuf& text, bool script);
+
+// The text as written into a page: a text that the address parser would read back changed (an
+// "&reg=" in a query decodes as a character reference) has every '&' written as "&amp;".
+CBuf ProtectReferences(const CBuf& text);
+
+// The highest n of the "KVDMAPn" names (any case) in the bytes, or -1 when there is none.
+int FindHighestMapNumber(const char* d, uint32_t n);
