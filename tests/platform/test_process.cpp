@@ -14,13 +14,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "tests/platform/rawrequest.h"
 #include "tests/support/procinfo.h"
@@ -382,6 +385,82 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefused)
     EXPECT_EQ(quarntest::ReadFile(log), "ready\n");
     EXPECT_EQ(StartSecond(), 0);
     EXPECT_TRUE(Wait(first).Succeeded());
+}
+
+// Restores an environment variable at the end of a scope.
+class ScopedEnv
+{
+public:
+    explicit ScopedEnv(const char* name) : m_name(name)
+    {
+        const char* value = std::getenv(name);
+        m_had = value != nullptr;
+        if (value)
+            m_value = value;
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            setenv(m_name, m_value.c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_value;
+};
+
+// Where the lock and socket live, a folder too deep for a socket address, and no folder at all.
+TEST_F(ProcessTest, InstanceFolderFallsBackAndDeepFoldersStillWork)
+{
+    ScopedEnv runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(CSingleInstance::Folder(), RegStoreFolder());
+    setenv("XDG_RUNTIME_DIR", dir.File("not made").c_str(), 1);
+    EXPECT_EQ(CSingleInstance::Folder(), RegStoreFolder()) << "a runtime folder that does not exist";
+
+    std::string deep = dir.Path();
+    while (deep.size() < 160)
+        deep += "/a-rather-long-folder-name";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    {
+        CSingleInstance instance("deep");
+        ASSERT_EQ(instance.Acquire(), InstanceState::First);
+        int shown = 0;
+        const HWND window = CreateMessageTarget([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+            shown += msg == WM_USER + 3;
+            return 0;
+        });
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(instance.Listen(window, WM_USER + 3, 0, 0));
+        EXPECT_FALSE(instance.Listen(window, WM_USER + 3, 0, 0)) << "it answers already";
+        EXPECT_TRUE(CSingleInstance::RequestShow("deep", kPatienceMs));
+        EXPECT_TRUE(WaitFor([&] {
+            PumpMessages();
+            return shown == 1;
+        }));
+        struct stat st;
+        ASSERT_EQ(lstat(CSingleInstance::SocketPath("deep").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        DestroyMessageTarget(window);
+    }
+    struct stat st;
+    EXPECT_NE(lstat(CSingleInstance::SocketPath("deep").c_str(), &st), 0) << "removed at the end";
+
+    // Nowhere to put a lock: copies cannot be told apart, and nothing listens.
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CONFIG_HOME", "/dev/null/config", 1);
+    CSingleInstance nowhere("nowhere");
+    EXPECT_EQ(nowhere.Acquire(), InstanceState::Unavailable);
+    EXPECT_FALSE(nowhere.Listen(1, WM_USER, 0, 0));
+    EXPECT_FALSE(CSingleInstance::RequestShow("nowhere", 100));
+    CSingleInstance badName("a/b");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(badName.Acquire(), InstanceState::Unavailable);
 }
 
 // ---- Autostart ----
