@@ -387,35 +387,10 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefused)
     EXPECT_TRUE(Wait(first).Succeeded());
 }
 
-// Restores an environment variable at the end of a scope.
-class ScopedEnv
-{
-public:
-    explicit ScopedEnv(const char* name) : m_name(name)
-    {
-        const char* value = std::getenv(name);
-        m_had = value != nullptr;
-        if (value)
-            m_value = value;
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            setenv(m_name, m_value.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_value;
-};
-
 // Where the lock and socket live, a folder too deep for a socket address, and no folder at all.
 TEST_F(ProcessTest, InstanceFolderFallsBackAndDeepFoldersStillWork)
 {
-    ScopedEnv runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
+    quarntest::ScopedEnv runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
     unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(CSingleInstance::Folder(), RegStoreFolder());
     setenv("XDG_RUNTIME_DIR", dir.File("not made").c_str(), 1);
@@ -488,9 +463,7 @@ TEST(Autostart, ExecValueFollowsTheDesktopEntryRules)
 TEST(Autostart, EntryIsWrittenByteForByteAndRemoved)
 {
     quarntest::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", (config.Path() + "/cfg/").c_str(), 1);
+    quarntest::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path() + "/cfg/");
     const std::string path = AutostartEntryPath("quarnplan");
     EXPECT_EQ(path, config.Path() + "/cfg/autostart/quarnplan.desktop");
     ASSERT_TRUE(WriteAutostartEntry("quarnplan", "Tarnwick Quarn Scheduler",
@@ -524,7 +497,6 @@ TEST(Autostart, EntryIsWrittenByteForByteAndRemoved)
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(AutostartEntryPath("quarnplan"), std::string(home) + "/.config/autostart/quarnplan.desktop");
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 // A desktop's own launcher reads the entry back into the same argument vector. (It looks for the
@@ -541,12 +513,12 @@ TEST_F(ProcessTest, DesktopLauncherRunsTheEntryWithTheSameArguments)
     const std::string report = dir.File("report 100%");
     const std::vector<std::string> argv = {program, "report", report, "it's", "", "50%", "$(x)", "a\\\\b", "-s"};
     quarntest::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    ASSERT_TRUE(WriteAutostartEntry("quarn-test", "Test", argv));
-    const std::string entry = AutostartEntryPath("quarn-test");
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    std::string entry;
+    {
+        quarntest::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path());
+        ASSERT_TRUE(WriteAutostartEntry("quarn-test", "Test", argv));
+        entry = AutostartEntryPath("quarn-test");
+    }
     SpawnOptions options;
     options.outputPath = dir.File("gio.log");
     const pid_t pid = SpawnProcess({gio, "launch", entry}, options);
