@@ -14,13 +14,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/thread.h"
 #include "tests/platform/rawrequest.h"
 #include "tests/support/procinfo.h"
@@ -384,6 +387,57 @@ TEST_F(SingleInstanceTest, AnotherUsersRequestIsRefused)
     EXPECT_TRUE(Wait(first).Succeeded());
 }
 
+// Where the lock and socket live, a folder too deep for a socket address, and no folder at all.
+TEST_F(ProcessTest, InstanceFolderFallsBackAndDeepFoldersStillWork)
+{
+    quarntest::ScopedEnv runtime("XDG_RUNTIME_DIR"), config("XDG_CONFIG_HOME");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(CSingleInstance::Folder(), RegStoreFolder());
+    setenv("XDG_RUNTIME_DIR", dir.File("not made").c_str(), 1);
+    EXPECT_EQ(CSingleInstance::Folder(), RegStoreFolder()) << "a runtime folder that does not exist";
+
+    std::string deep = dir.Path();
+    while (deep.size() < 160)
+        deep += "/a-rather-long-folder-name";
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    {
+        CSingleInstance instance("deep");
+        ASSERT_EQ(instance.Acquire(), InstanceState::First);
+        int shown = 0;
+        const HWND window = CreateMessageTarget([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+            shown += msg == WM_USER + 3;
+            return 0;
+        });
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(instance.Listen(window, WM_USER + 3, 0, 0));
+        EXPECT_FALSE(instance.Listen(window, WM_USER + 3, 0, 0)) << "it answers already";
+        EXPECT_TRUE(CSingleInstance::RequestShow("deep", kPatienceMs));
+        EXPECT_TRUE(WaitFor([&] {
+            PumpMessages();
+            return shown == 1;
+        }));
+        struct stat st;
+        ASSERT_EQ(lstat(CSingleInstance::SocketPath("deep").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        DestroyMessageTarget(window);
+    }
+    struct stat st;
+    EXPECT_NE(lstat(CSingleInstance::SocketPath("deep").c_str(), &st), 0) << "removed at the end";
+
+    // Nowhere to put a lock: copies cannot be told apart, and nothing listens.
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("XDG_CONFIG_HOME", "/dev/null/config", 1);
+    CSingleInstance nowhere("nowhere");
+    EXPECT_EQ(nowhere.Acquire(), InstanceState::Unavailable);
+    EXPECT_FALSE(nowhere.Listen(1, WM_USER, 0, 0));
+    EXPECT_FALSE(CSingleInstance::RequestShow("nowhere", 100));
+    CSingleInstance badName("a/b");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(badName.Acquire(), InstanceState::Unavailable);
+}
+
 // ---- Autostart ----
 
 TEST(Autostart, ExecValueFollowsTheDesktopEntryRules)
@@ -409,9 +463,7 @@ TEST(Autostart, ExecValueFollowsTheDesktopEntryRules)
 TEST(Autostart, EntryIsWrittenByteForByteAndRemoved)
 {
     quarntest::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", (config.Path() + "/cfg/").c_str(), 1);
+    quarntest::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path() + "/cfg/");
     const std::string path = AutostartEntryPath("quarnplan");
     EXPECT_EQ(path, config.Path() + "/cfg/autostart/quarnplan.desktop");
     ASSERT_TRUE(WriteAutostartEntry("quarnplan", "Tarnwick Quarn Scheduler",
@@ -445,7 +497,6 @@ TEST(Autostart, EntryIsWrittenByteForByteAndRemoved)
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(AutostartEntryPath("quarnplan"), std::string(home) + "/.config/autostart/quarnplan.desktop");
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 // A desktop's own launcher reads the entry back into the same argument vector. (It looks for the
@@ -462,12 +513,12 @@ TEST_F(ProcessTest, DesktopLauncherRunsTheEntryWithTheSameArguments)
     const std::string report = dir.File("report 100%");
     const std::vector<std::string> argv = {program, "report", report, "it's", "", "50%", "$(x)", "a\\\\b", "-s"};
     quarntest::TempDir config;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
-    ASSERT_TRUE(WriteAutostartEntry("quarn-test", "Test", argv));
-    const std::string entry = AutostartEntryPath("quarn-test");
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    std::string entry;
+    {
+        quarntest::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path());
+        ASSERT_TRUE(WriteAutostartEntry("quarn-test", "Test", argv));
+        entry = AutostartEntryPath("quarn-test");
+    }
     SpawnOptions options;
     options.outputPath = dir.File("gio.log");
     const pid_t pid = SpawnProcess({gio, "launch", entry}, options);

@@ -67,6 +67,27 @@ std::string FixturePath(const std::string& rel)
     return std::string(QUARN_SOURCE_DIR) + "/tests/" + rel;
 }
 
+ScopedEnv::ScopedEnv(const char* name) : m_name(name)
+{
+    const char* old = std::getenv(name);
+    m_had = old != nullptr;
+    if (old)
+        m_old = old;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name)
+{
+    setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        setenv(m_name, m_old.c_str(), 1);
+    else
+        unsetenv(m_name);
+}
+
 ScopedTimeZone::ScopedTimeZone()
 {
     const char* old = std::getenv("TZ");

@@ -32,6 +32,22 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Path of a fixture file: <source>/tests/<rel>.
 std::string FixturePath(const std::string& rel);
 
+// Restores an environment variable at the end of a scope; the second form also sets it.
+class ScopedEnv
+{
+public:
+    explicit ScopedEnv(const char* name);
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
 // Sets TZ for its lifetime (Use() may switch it again) and restores the process's own zone after.
 class ScopedTimeZone
 {
