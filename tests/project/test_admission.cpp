@@ -170,6 +170,14 @@ TEST(Admission, BoundaryModesOverLocalDriveReferrers)
     }
 }
 
+// A mode that no dialog stores (a damaged file) has nothing within it.
+TEST(Admission, UnknownBoundaryModeAdmitsNothing)
+{
+    BoundarySite site;
+    site.SetMode(8);
+    EXPECT_EQ("a709 b709 c709 d709 e709 f709 g709 h709 m709 i709 j709 k709 l709", site.Verdicts());
+}
+
 TEST(Admission, RootDirectoryTurnsModeZeroIntoModeOne)
 {
     Project p;

@@ -133,6 +133,12 @@ TEST(LocalName, BaseNameIsTheLastComponent)
     EXPECT_EQ("", n.Name(code)) << "a code base has no name";
     EXPECT_EQ("www.site.com", Text(n.Rec(i).GetServerFolder()));
     EXPECT_EQ("/dir/page.asp?id=3", Text(n.Rec(i).GetPathAndFile()));
+    // A drive index past z (only a damaged file holds one) names its folder by number.
+    int drive = n.Add("c:/x.htm", LINK_HREF, 1);
+    n.Rec(drive).SetPort(30);
+    EXPECT_EQ("30", Text(n.Rec(drive).GetServerFolder()));
+    n.Rec(drive).SetPort(25);
+    EXPECT_EQ("z", Text(n.Rec(drive).GetServerFolder()));
 }
 
 // A resource of an applet keeps its place relative to the applet's directory; one whose applet is

@@ -137,6 +137,24 @@ TEST(Store, LongPathsAreStored)
     EXPECT_EQ("<html>deep", ReadFile(Text(path)));
 }
 
+// The project folder's own name is the user's: characters another system reserves are kept, so
+// files go into that folder and no other.
+TEST(Store, ProjectFolderNameIsKept)
+{
+    quarntest::TempDir dir;
+    ASSERT_TRUE(fileops::MakeFolderPath((dir.Path() + "/my:site?").c_str()));
+    FakeDoc d;
+    d.doc.SetPathName((dir.Path() + "/my:site?/copy.kvd").c_str());
+    CUrl url("http://www.site.com/a.htm", theDefaultUrl, false);
+    CAddrRec& rec = *d.doc.m_db.GetRecord(d.doc.m_db.Add(url, LINK_HREF, ADDR_NONE, nullptr));
+    rec.SetTypeNumber(1);
+    d.doc.AssignLocalFileNumber(rec);
+    CBuf body("<html>x");
+    EXPECT_GE(d.doc.StoreRetrievedFile(body, rec, false, nullptr), 0);
+    EXPECT_EQ("<html>x", ReadFile(dir.Path() + "/my:site?/copy/a.htm"));
+    EXPECT_EQ(1, CountEntries(dir.Path())) << "no my-site- beside it";
+}
+
 TEST(Store, PagesGetAnHtmlTag)
 {
     struct Case {
