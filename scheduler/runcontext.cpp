@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <mutex>
-#include <unistd.h>
+#include <string>
+
+#include "platform/programpaths.h"
 
 namespace
 {
@@ -58,13 +60,8 @@ bool IsSchedulerSuspended()
 
 CDynString GetProgramFolder()
 {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof self)
-        return CDynString();
-    CStrRef path(self, static_cast<uint32_t>(n));
-    const int slash = path.ReverseFind('/');
-    return slash < 0 ? CDynString() : CDynString(path.Mid(0, slash + 1));
+    const std::string folder = ProgramFolder();
+    return CDynString(folder.data(), static_cast<uint32_t>(folder.size()));
 }
 
 void SetMainProgramPath(const CStrRef& path)

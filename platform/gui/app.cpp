@@ -1,11 +1,34 @@
 #include "platform/gui/app.h"
 
 #include <QApplication>
+#include <QEvent>
 
 namespace
 {
 
 CWinApp* g_app = nullptr;
+
+// User input does not pass through the message layer: it starts idle processing again here, so
+// that the command states follow a click or a key at once.
+class InputKick : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            KickIdle();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -36,7 +59,12 @@ bool CWinApp::OnIdle(LONG count)
 int CWinApp::Run()
 {
     SetIdleHook([this](LONG count) { return OnIdle(count); });
+    InputKick kick;
+    if (QCoreApplication* qt = QCoreApplication::instance())
+        qt->installEventFilter(&kick);
     QApplication::exec();
+    if (QCoreApplication* qt = QCoreApplication::instance())
+        qt->removeEventFilter(&kick);
     SetIdleHook(IdleHook());
     return ExitInstance();
 }

@@ -20,7 +20,8 @@ public:
     virtual int ExitInstance() { return 0; }
     // Count 0 brings the main window's command states up to date; true while more is to do.
     virtual bool OnIdle(LONG count);
-    // Installs the idle processing and runs the event loop; ExitInstance's result after it.
+    // Installs the idle processing (which user input starts again) and runs the event loop;
+    // ExitInstance's result after it.
     int Run();
 
     int m_nCmdShow = SW_SHOWNORMAL;

@@ -2,6 +2,8 @@
 // context menus, the placement record, idle processing that never runs inside a modal window,
 // the tray's clicks and the text edge (UTF-8 or Latin-1, cuts between characters, plain tips).
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -187,13 +189,38 @@ public:
     bool OnIdle(LONG count) override
     {
         ++calls;
+        if (count == 0)
+            ++starts;
         if (GetModalDepth() > 0)
             ++insideModal;
         return CWinApp::OnIdle(count);
     }
     int calls = 0;
+    int starts = 0;
     int insideModal = 0;
 };
+
+TEST_F(Frames, UserInputStartsIdleProcessingAgain)
+{
+    IdleApp app;
+    CFrameWnd frame;
+    frame.LoadFrame(128);
+    app.m_pMainWnd = &frame;
+    frame.show();
+    int settled = -1, afterKey = -1;
+    QTimer::singleShot(200, [&]() {
+        settled = app.starts; // idle has run and stopped (it has nothing more to do)
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(&frame, &key);
+        QTimer::singleShot(200, [&]() {
+            afterKey = app.starts;
+            QCoreApplication::quit();
+        });
+    });
+    app.Run();
+    EXPECT_GT(settled, 0);
+    EXPECT_GT(afterKey, settled);
+}
 
 TEST_F(Frames, IdleRunsInTheOutermostLoopOnlyNeverInsideAModalWindow)
 {

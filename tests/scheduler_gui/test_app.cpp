@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -122,6 +123,10 @@ TEST_F(App, APlainStartShowsTheWindowAndClosingEndsIt)
     EXPECT_FALSE(a.Frame()->IsCommandEnabled(ID_SUSPEND));
     EXPECT_FALSE(a.Frame()->IsCommandEnabled(ID_EDIT_PROJECT)); // nothing selected
     EXPECT_TRUE(a.Frame()->IsCommandEnabled(ID_ADD_PROJECT));
+    // Help is HTML beside the program; without it the user is told.
+    a.Frame()->ExecuteCommand(ID_HELP);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The help file " + ProgramFolder() + "quarnplan.html cannot be found.");
     a.Frame()->close();
     EXPECT_FALSE(a.Frame()->isVisible());
     // The placement was kept.
@@ -283,10 +288,26 @@ TEST_F(App, PlacementComesBackAtTheNextStart)
         a.Frame()->close();
         app.reset();
     }
-    CQuarnplanApp& a = Start({"/a"}); // hidden, but it will show where it was
-    EXPECT_EQ(a.Frame()->normalGeometry().size(), QSize(700, 420));
-    SendMessage(a.Frame()->GetSafeHwnd(), WM_TRAYNOTIFY, ID_TRAY_ICON, WM_LBUTTONDOWN);
-    EXPECT_EQ(a.Frame()->size(), QSize(700, 420));
+    {
+        CQuarnplanApp& a = Start({"/a"}); // hidden, but it will show where it was
+        EXPECT_EQ(a.Frame()->normalGeometry().size(), QSize(700, 420));
+        SendMessage(a.Frame()->GetSafeHwnd(), WM_TRAYNOTIFY, ID_TRAY_ICON, WM_LBUTTONDOWN);
+        EXPECT_EQ(a.Frame()->size(), QSize(700, 420));
+        a.Frame()->showMaximized();
+        a.OnActivate(); // so that closing ends it
+        a.Frame()->close();
+        app.reset();
+    }
+    unsigned char record[REG_RECORD_SIZE];
+    ASSERT_TRUE(CRegValue("Settings\\Frame").ReadRecord(record));
+    WindowPlacement stored;
+    stored.FromBytes(record);
+    EXPECT_EQ(stored.flags, WindowPlacement::WPF_RESTORETOMAXIMIZED);
+    EXPECT_EQ(stored.showCmd, uint32_t(SW_SHOWMAXIMIZED));
+    // A normal start comes back maximised.
+    CQuarnplanApp& a = Start({});
+    EXPECT_EQ(a.m_nCmdShow, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(a.Frame()->isMaximized());
 }
 
 TEST_F(App, AddEditDeleteAndPreferencesThroughTheWindows)
@@ -398,6 +419,35 @@ TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(App, NoTimerTickRunsWhileNewWaitsForTheMainProgram)
+{
+    CQuarnplanApp& a = Start({"/a"});
+    ASSERT_TRUE(started);
+    setenv("QUARN_FAKE_PROJECT", "", 1);
+    setenv("QUARN_FAKE_SLEEP_MS", "2500", 1); // two and more ticks of the timer
+    const std::string project = Project("due.kvd", "sleep_ms=50\n");
+    bool ranDuringWait = true;
+    SetModalDriver([&](QDialog* window) {
+        auto* sheet = dynamic_cast<CPropSheet*>(window);
+        ASSERT_NE(sheet, nullptr);
+        // An item falls due just before New... is pressed.
+        CScheduleItem due;
+        due.m_projectPath = project.c_str();
+        due.m_kind = SCHEDULE_HOURLY;
+        due.m_nextRun = 0;
+        a.Document()->m_items.InsertAt(0, due);
+        Control<QAbstractButton>(&sheet->m_page1, IDC_NEW_PROJECT)->click();
+        ranDuringWait = a.Document()->m_items[0].m_running || !a.Document()->m_items[0].m_lastResult.IsEmpty();
+        sheet->Button(IDCANCEL)->click();
+    });
+    a.Frame()->ExecuteCommand(ID_ADD_PROJECT);
+    EXPECT_FALSE(ranDuringWait);
+    // Afterwards the next tick runs it.
+    EXPECT_TRUE(quarntest::WaitUntil([&] { return !a.Document()->m_items[0].m_lastResult.IsEmpty(); }, 20000));
+    unsetenv("QUARN_FAKE_PROJECT");
+    unsetenv("QUARN_FAKE_SLEEP_MS");
+}
+
 TEST_F(App, AboutBox)
 {
     CQuarnplanApp& a = Start({});
@@ -481,6 +531,34 @@ TEST_F(App, OpenIsRefusedWhileARunIsUnderWay)
     a.Frame()->ExecuteCommand(ID_FILE_OPEN);
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(boxes.empty());
+
+    // Once nothing runs, Open loads another schedule, which is then the one saved.
+    CMainDoc other;
+    CScheduleItem one, two;
+    one.m_projectPath = "/p/one.kvd";
+    two.m_projectPath = "/p/two.kvd";
+    other.m_items.InsertAt(0, one);
+    other.m_items.InsertAt(1, two);
+    const std::string otherPath = dir.File("other.ini");
+    ASSERT_TRUE(other.SaveTo(CStrRef(otherPath.c_str())));
+    SetModalDriver([&](QDialog* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(QString::fromStdString(otherPath));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    a.Frame()->ExecuteCommand(ID_FILE_OPEN);
+    ASSERT_EQ(a.Frame()->List()->GetRowCount(), 2);
+    EXPECT_EQ(Cell(1, 0), "two");
+    a.Frame()->ExecuteCommand(ID_FILE_SAVE);
+    EXPECT_EQ(S(a.Document()->GetPathName()), otherPath);
+    a.Frame()->List()->SelectRow(0);
+    a.Frame()->ExecuteCommand(ID_DELETE_PROJECT);
+    CMainDoc reread;
+    reread.SetPathName(CStrRef(otherPath.c_str()));
+    ASSERT_TRUE(reread.Load(CTimeValue::GetCurrentTime()));
+    ASSERT_EQ(reread.m_items.GetCount(), 1u);
+    EXPECT_EQ(S(reread.m_items[0].m_projectPath), "/p/two.kvd");
 }
 
 TEST_F(App, ATimerTickInsideAModalWindowNeverOpensAnother)
