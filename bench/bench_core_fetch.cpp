@@ -5,7 +5,7 @@
 // process), and quarn's peak memory for the body kept in memory. Every body quarn fetched is
 // compared with the file it came from, and curl's large copy likewise.
 //
-// bench_core_fetch [rounds]   (5 by default)
+// bench_core_fetch [rounds] [small|large]   (5 rounds of both by default)
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -65,6 +65,14 @@ double OwnCpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return CpuSeconds(u);
+}
+
+// Context switches of this process so far, every thread included.
+long OwnSwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
 }
 
 std::string FindProgram(const char* name)
@@ -206,6 +214,7 @@ void ResetPeakMemory()
 struct Sample {
     double seconds = 0;
     double cpu = 0;
+    double switches = 0; // context switches
 };
 
 // Fetches the addresses through theConnectionManager, kConnections at once, and checks every body
@@ -242,6 +251,15 @@ struct Fetcher {
         spillPaths.clear();
         Clock::time_point end;
         double cpuEnd = 0;
+        long switchesEnd = 0;
+        // Looks for the workers' end only once the last answer is in, so that no timer adds its
+        // wake-ups to the CPU time measured.
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&]() {
+            if (theConnectionManager.GetCount() == 0)
+                loop.quit();
+        });
         hwnd = CreateMessageTarget([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
             if (msg != WM_CONN_DONE)
                 return 1;
@@ -249,6 +267,8 @@ struct Fetcher {
             if (++finished == urls.size()) { // the clock stops before the last body is compared
                 end = Clock::now();
                 cpuEnd = OwnCpuSeconds();
+                switchesEnd = OwnSwitches();
+                check.start(1);
             }
             if (conn->m_status != 200)
                 ++failed;
@@ -265,16 +285,10 @@ struct Fetcher {
             return 1;
         });
         const double cpuStart = OwnCpuSeconds();
+        const long switchesStart = OwnSwitches();
         auto start = Clock::now();
         for (int i = 0; i < kConnections; ++i)
             StartNext();
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, [&]() {
-            if (finished == urls.size() && theConnectionManager.GetCount() == 0)
-                loop.quit();
-        });
-        check.start(1);
         loop.exec();
         DestroyMessageTarget(hwnd);
         for (const std::string& path : spillPaths) {
@@ -282,7 +296,8 @@ struct Fetcher {
                 ++wrong;
             std::remove(path.c_str());
         }
-        return {std::chrono::duration<double>(end - start).count(), cpuEnd - cpuStart};
+        return {std::chrono::duration<double>(end - start).count(), cpuEnd - cpuStart,
+                static_cast<double>(switchesEnd - switchesStart)};
     }
 
     bool Good() const { return failed == 0 && wrong == 0 && finished == urls.size(); }
@@ -296,7 +311,7 @@ Sample RunCurl(const std::string& curl, const std::string& config, const std::st
     pid_t pid =
         Spawn({curl, "-s", "-S", "--parallel", "--parallel-max", std::to_string(kConnections), "-K", config}, log);
     *ok = pid >= 0 && WaitExit(pid, &usage) == 0;
-    return {SecondsSince(start), CpuSeconds(usage)};
+    return {SecondsSince(start), CpuSeconds(usage), static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
 }
 
 struct Series {
@@ -329,6 +344,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const bool runSmall = only != "large", runLarge = only != "small";
     std::string nginx = FindProgram("nginx"), curl = FindProgram("curl");
     if (nginx.empty() || curl.empty()) {
         std::fprintf(stderr, "nginx and curl are needed\n");
@@ -345,8 +362,9 @@ int main(int argc, char** argv)
         smallBodies.push_back(SmallFile(i));
         WriteFile(root + "/small/f" + std::to_string(i) + ".txt", smallBodies.back().data(), smallBodies.back().size());
     }
-    const std::string largeBody = LargeFile();
-    WriteFile(root + "/large.bin", largeBody.data(), largeBody.size());
+    const std::string largeBody = runLarge ? LargeFile() : std::string();
+    if (runLarge)
+        WriteFile(root + "/large.bin", largeBody.data(), largeBody.size());
 
     const int port = FreePort();
     const std::string conf =
@@ -387,69 +405,80 @@ int main(int argc, char** argv)
     WriteFile(work + "/small.curl", smallConfig.data(), smallConfig.size());
     WriteFile(work + "/large.curl", largeConfig.data(), largeConfig.size());
 
+    Series ourSmallSwitches, curlSmallSwitches;
     Series ourSmall, ourSmallCpu, curlSmall, curlSmallCpu, ourSpill, ourSpillCpu, ourMem, ourMemCpu, curlLarge,
         curlLargeCpu, peak;
     bool good = true;
     const long baseKb = StatusKb("VmRSS:");
-    for (int round = 0; round < rounds; ++round) {
-        Sample s = small.Run();
-        ourSmall.Add(s.seconds);
-        ourSmallCpu.Add(s.cpu);
-        bool curlOk = false;
-        s = RunCurl(curl, work + "/small.curl", work + "/curl.log", &curlOk);
-        curlSmall.Add(s.seconds);
-        curlSmallCpu.Add(s.cpu);
-        good = good && curlOk && small.Good();
+    for (int round = 0; round < rounds && good; ++round) {
+        bool curlOk = true;
+        Sample s;
+        if (runSmall) {
+            s = small.Run();
+            ourSmall.Add(s.seconds);
+            ourSmallCpu.Add(s.cpu);
+            ourSmallSwitches.Add(s.switches);
+            s = RunCurl(curl, work + "/small.curl", work + "/curl.log", &curlOk);
+            curlSmall.Add(s.seconds);
+            curlSmallCpu.Add(s.cpu);
+            curlSmallSwitches.Add(s.switches);
+            good = curlOk && small.Good();
+        }
+        if (runLarge && good) {
+            s = spilled.Run();
+            ourSpill.Add(s.seconds);
+            ourSpillCpu.Add(s.cpu);
+            good = spilled.Good() && spilled.spilled == 1;
 
-        s = spilled.Run();
-        ourSpill.Add(s.seconds);
-        ourSpillCpu.Add(s.cpu);
-        good = good && spilled.Good() && spilled.spilled == 1;
+            const long beforeKb = StatusKb("VmRSS:");
+            ResetPeakMemory();
+            s = inMemory.Run();
+            peak.Add(static_cast<double>(StatusKb("VmHWM:") - beforeKb) * 1024.0);
+            ourMem.Add(s.seconds);
+            ourMemCpu.Add(s.cpu);
+            good = good && inMemory.Good() && inMemory.spilled == 0;
 
-        const long beforeKb = StatusKb("VmRSS:");
-        ResetPeakMemory();
-        s = inMemory.Run();
-        peak.Add(static_cast<double>(StatusKb("VmHWM:") - beforeKb) * 1024.0);
-        ourMem.Add(s.seconds);
-        ourMemCpu.Add(s.cpu);
-        good = good && inMemory.Good() && inMemory.spilled == 0;
-
-        s = RunCurl(curl, work + "/large.curl", work + "/curl.log", &curlOk);
-        curlLarge.Add(s.seconds);
-        curlLargeCpu.Add(s.cpu);
-        good = good && curlOk && FileEquals(curlCopy, largeBody);
-        std::remove(curlCopy.c_str());
-        if (!good) {
+            s = RunCurl(curl, work + "/large.curl", work + "/curl.log", &curlOk);
+            curlLarge.Add(s.seconds);
+            curlLargeCpu.Add(s.cpu);
+            good = good && curlOk && FileEquals(curlCopy, largeBody);
+            std::remove(curlCopy.c_str());
+        }
+        if (!good)
             std::fprintf(stderr,
                          "round %d: a transfer failed or fetched other bytes (quarn small %zu failed %zu wrong, "
                          "spilled %zu/%zu, in memory %zu/%zu; curl %s)\n",
                          round + 1, small.failed, small.wrong, spilled.failed, spilled.wrong, inMemory.failed,
                          inMemory.wrong, curlOk ? "ok" : "failed");
-            break;
-        }
     }
 
     kill(server, SIGTERM);
     WaitExit(server);
 
-    const double mb = static_cast<double>(kLargeSize) / 1e6;
     std::printf("%d rounds; each figure min, median and max over the rounds\n",
-                static_cast<int>(ourSmall.values.size()));
-    std::printf("small files: %d of %d bytes, %d connections, contents checked\n", kSmallFiles, kSmallSize,
-                kConnections);
-    PrintLine("quarn", ourSmall, ourSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
-    PrintLine("curl", curlSmall, curlSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
-    std::printf("  quarn / curl CPU per request (medians): %.2f\n", ourSmallCpu.Median() / curlSmallCpu.Median());
-    std::printf("large file: %.0f MB, contents checked\n", mb);
-    PrintLine("quarn, spilled past 4M", ourSpill, ourSpillCpu, mb, "MB/s ", 1, "s");
-    PrintLine("quarn, in memory", ourMem, ourMemCpu, mb, "MB/s ", 1, "s");
-    PrintLine("curl, to a file", curlLarge, curlLargeCpu, mb, "MB/s ", 1, "s");
-    std::printf("  quarn / curl rate (medians): spilled %.2f, in memory %.2f\n", curlLarge.Median() / ourSpill.Median(),
-                curlLarge.Median() / ourMem.Median());
-    std::printf("  quarn peak memory above the process before the transfer, in memory: %.2f %.2f %.2f x the body "
-                "(process at start %.0f MB)\n",
-                peak.Min() / static_cast<double>(kLargeSize), peak.Median() / static_cast<double>(kLargeSize),
-                peak.Max() / static_cast<double>(kLargeSize), static_cast<double>(baseKb) / 1024.0);
+                static_cast<int>(std::max(ourSmall.values.size(), ourSpill.values.size())));
+    if (runSmall) {
+        std::printf("small files: %d of %d bytes, %d connections, contents checked\n", kSmallFiles, kSmallSize,
+                    kConnections);
+        PrintLine("quarn", ourSmall, ourSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
+        PrintLine("curl", curlSmall, curlSmallCpu, kSmallFiles, "req/s", 1e6 / kSmallFiles, "us/req");
+        std::printf("  quarn / curl CPU per request (medians): %.2f\n", ourSmallCpu.Median() / curlSmallCpu.Median());
+        std::printf("  context switches per request (medians): quarn %.1f, curl %.1f\n",
+                    ourSmallSwitches.Median() / kSmallFiles, curlSmallSwitches.Median() / kSmallFiles);
+    }
+    if (runLarge) {
+        const double mb = static_cast<double>(kLargeSize) / 1e6;
+        std::printf("large file: %.0f MB, contents checked\n", mb);
+        PrintLine("quarn, spilled past 4M", ourSpill, ourSpillCpu, mb, "MB/s ", 1, "s");
+        PrintLine("quarn, in memory", ourMem, ourMemCpu, mb, "MB/s ", 1, "s");
+        PrintLine("curl, to a file", curlLarge, curlLargeCpu, mb, "MB/s ", 1, "s");
+        std::printf("  quarn / curl rate (medians): spilled %.2f, in memory %.2f\n",
+                    curlLarge.Median() / ourSpill.Median(), curlLarge.Median() / ourMem.Median());
+        std::printf("  quarn peak memory above the process before the transfer, in memory: %.2f %.2f %.2f x the body "
+                    "(process at start %.0f MB)\n",
+                    peak.Min() / static_cast<double>(kLargeSize), peak.Median() / static_cast<double>(kLargeSize),
+                    peak.Max() / static_cast<double>(kLargeSize), static_cast<double>(baseKb) / 1024.0);
+    }
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return good ? 0 : 1;

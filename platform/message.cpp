@@ -12,8 +12,13 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -28,11 +33,61 @@ namespace
 struct ThreadQueue;
 
 // What a blocked sender waits on; one per sender thread, since a thread waits for one send at a time.
+// The sender sleeps on a futex word of its own: the answer costs one wake, and only when the
+// sender has gone to sleep. Whoever takes the waiter out of its item (under the global lock) is
+// the one who answers it; a sender that gives up takes it back out first.
 struct Waiter {
-    std::condition_variable cv;
-    bool done = false;
+    static constexpr int kWaiting = 0, kAnswered = 1, kSleeping = 2;
+    std::atomic<int> state{kWaiting};
     bool released = false; // let go without its handler running (target gone, program ending)
-    LRESULT result = 0;
+    LRESULT result = 0;    // both written before the state says answered, read after
+    bool taken = false;    // out of its item, to be answered; guarded by the global lock
+    // For a pair of sends: the first one's handler has returned and what comes between has run
+    // (steady milliseconds then; 0 = not yet), and the first one's result. Guarded by the global lock.
+    long long firstDoneMs = 0;
+    LRESULT firstResult = 0;
+
+    void Reset()
+    {
+        state.store(kWaiting, std::memory_order_relaxed);
+        released = false;
+        result = 0;
+        taken = false;
+        firstDoneMs = 0;
+        firstResult = 0;
+    }
+
+    void Answer(LRESULT r, bool release)
+    {
+        result = r;
+        released = release;
+        if (state.exchange(kAnswered, std::memory_order_acq_rel) == kSleeping)
+            syscall(SYS_futex, &state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+    // True once answered; false when timeoutMs (-1: no limit) passed first.
+    bool Wait(int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            int seen = state.load(std::memory_order_acquire);
+            if (seen == kAnswered)
+                return true;
+            if (seen == kWaiting && !state.compare_exchange_strong(seen, kSleeping, std::memory_order_acq_rel))
+                continue; // answered meanwhile
+            timespec left{};
+            if (timeoutMs >= 0) {
+                const auto ns =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now())
+                        .count();
+                if (ns <= 0)
+                    return state.load(std::memory_order_acquire) == kAnswered;
+                left.tv_sec = static_cast<time_t>(ns / 1000000000);
+                left.tv_nsec = static_cast<long>(ns % 1000000000);
+            }
+            syscall(SYS_futex, &state, FUTEX_WAIT_PRIVATE, kSleeping, timeoutMs >= 0 ? &left : nullptr, nullptr, 0);
+        }
+    }
 };
 
 struct TargetRec {
@@ -52,7 +107,18 @@ struct Item {
     LPARAM lParam;
     bool sent;                      // a sender waits (or waited) for it
     std::shared_ptr<Waiter> waiter; // null once the sender gave up; guarded by the global lock
+    // The first of a pair: once its handler has returned, between runs and next joins the end of
+    // the queue, as the sender would have sent it then. next's waiter is the sender's.
+    Item* next = nullptr;
+    const std::function<void()>* between = nullptr; // the sender's, alive while it waits
+    HWND hwnd = 0;
 };
+
+long long SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class Receiver;
 
@@ -257,12 +323,21 @@ LRESULT CallHandler(TargetRec* rec, UINT msg, WPARAM wParam, LPARAM lParam)
 void ReleaseLocked(Item* item)
 {
     if (item->waiter) {
-        item->waiter->result = 0;
-        item->waiter->released = true;
-        item->waiter->done = true;
-        item->waiter->cv.notify_one();
+        item->waiter->taken = true;
+        item->waiter->Answer(0, true);
         item->waiter.reset();
     }
+}
+
+// Drops a queued item, and the second of its pair, releasing the sender; caller holds the lock.
+void DropLocked(Item* item)
+{
+    if (item->next) {
+        ReleaseLocked(item->next);
+        delete item->next;
+    }
+    ReleaseLocked(item);
+    delete item;
 }
 
 // A running drain picks up what arrives meanwhile, so senders post no wake event then; only when a
@@ -288,19 +363,33 @@ void DrainQueue(ThreadQueue* q)
         }
         ResetIdle(q);
         LRESULT r = CallHandler(item->target, item->msg, item->wParam, item->lParam);
+        if (item->next) {
+            // The first of a pair: what the sender does between the two, then the second.
+            (*item->between)();
+            std::lock_guard<std::mutex> lk(lock);
+            Item* next = item->next;
+            if (next->waiter) {
+                next->waiter->firstResult = r;
+                next->waiter->firstDoneMs = SteadyMs();
+            }
+            if (FindLocked(item->hwnd) == next->target && !q->closed && !S().closed) {
+                q->items.push_back(next);
+            } else {
+                ReleaseLocked(next); // the target went meanwhile
+                delete next;
+            }
+        }
         if (item->sent) {
-            // Signalled after the lock is dropped, so the woken sender does not run into it.
+            // Answered after the global lock is dropped, so the woken sender does not run into it.
             std::shared_ptr<Waiter> waiter;
             {
                 std::lock_guard<std::mutex> lk(lock);
                 waiter = std::move(item->waiter);
-                if (waiter) {
-                    waiter->result = r;
-                    waiter->done = true;
-                }
+                if (waiter)
+                    waiter->taken = true;
             }
             if (waiter)
-                waiter->cv.notify_one();
+                waiter->Answer(r, false);
         }
         delete item;
     }
@@ -369,8 +458,7 @@ void UnregisterLocked(TargetRec* rec)
     auto& items = rec->queue->items;
     for (auto it = items.begin(); it != items.end();) {
         if ((*it)->target == rec) {
-            ReleaseLocked(*it);
-            delete *it;
+            DropLocked(*it);
             it = items.erase(it);
         } else {
             ++it;
@@ -384,10 +472,8 @@ void CloseQueue(ThreadQueue* q)
     {
         std::lock_guard<std::mutex> lk(S().lock);
         q->closed = true;
-        for (Item* item : q->items) {
-            ReleaseLocked(item);
-            delete item;
-        }
+        for (Item* item : q->items)
+            DropLocked(item);
         q->items.clear();
         if (q->thread == std::this_thread::get_id()) {
             for (auto& entry : S().table)
@@ -480,11 +566,11 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
     }
     Item* item = new Item{rec, msg, wParam, lParam, kind != SendKind::Post, nullptr};
     if (item->sent) {
+        // No one else holds this thread's waiter now: its last answer came before its last send
+        // returned.
         if (!t_waiter)
             t_waiter = std::make_shared<Waiter>();
-        t_waiter->done = false;
-        t_waiter->released = false;
-        t_waiter->result = 0;
+        t_waiter->Reset();
         item->waiter = t_waiter;
     }
     q->items.push_back(item);
@@ -492,21 +578,99 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
         PostWakeLocked(q);
     if (kind == SendKind::Post)
         return 1;
+    lk.unlock();
     Waiter& waiter = *t_waiter;
     if (kind == SendKind::Wait) {
-        waiter.cv.wait(lk, [&waiter] { return waiter.done; });
+        waiter.Wait(-1);
         return waiter.result;
     }
-    if (!waiter.cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&waiter] { return waiter.done; })) {
-        // The message stays queued; its handler's result goes nowhere.
-        item->waiter.reset();
-        return 0;
+    if (!waiter.Wait(static_cast<int>(timeoutMs))) {
+        lk.lock();
+        if (!waiter.taken) {
+            // Not taken yet, so the item is still there: the message stays queued and its
+            // handler's result goes nowhere.
+            item->waiter.reset();
+            return 0;
+        }
+        // Its handler has run or the target went; the answer is on its way.
+        lk.unlock();
+        waiter.Wait(-1);
     }
     if (waiter.released)
         return 0; // no handler answered
     if (result)
         *result = waiter.result;
     return 1;
+}
+
+// Two sends in a row from one sender (SendMessagePair).
+LRESULT DeliverPair(HWND hwnd, UINT msg1, WPARAM w1, LPARAM l1, const std::function<void()>& between, UINT msg2,
+                    WPARAM w2, LPARAM l2, int timeoutMs, LRESULT* first)
+{
+    const SendKind second = timeoutMs < 0 ? SendKind::Wait : SendKind::Timed;
+    std::unique_lock<std::mutex> lk(S().lock);
+    TargetRec* rec = hwnd ? FindLocked(hwnd) : nullptr;
+    if (!rec || S().closed || rec->queue->closed || rec->queue->thread == std::this_thread::get_id()) {
+        // At once on the target's own thread, or to no target: the two calls one after the other.
+        lk.unlock();
+        LRESULT r1 = Deliver(hwnd, msg1, w1, l1, SendKind::Wait, 0, nullptr);
+        if (first)
+            *first = r1;
+        between();
+        return Deliver(hwnd, msg2, w2, l2, second, static_cast<UINT>(timeoutMs < 0 ? 0 : timeoutMs), nullptr);
+    }
+    ThreadQueue* q = rec->queue;
+    Item* item = new Item{rec, msg1, w1, l1, false, nullptr};
+    Item* next = new Item{rec, msg2, w2, l2, true, nullptr};
+    item->next = next;
+    item->between = &between;
+    item->hwnd = hwnd;
+    if (!t_waiter)
+        t_waiter = std::make_shared<Waiter>();
+    t_waiter->Reset();
+    next->waiter = t_waiter;
+    q->items.push_back(item);
+    if (q->draining == 0 || q->blocking)
+        PostWakeLocked(q);
+    lk.unlock();
+    Waiter& waiter = *t_waiter;
+    if (second == SendKind::Wait) {
+        waiter.Wait(-1);
+    } else {
+        // The time-out counts from the end of the first handler, as the second send starts then.
+        int slice = timeoutMs;
+        while (!waiter.Wait(slice)) {
+            lk.lock();
+            if (waiter.taken) {
+                lk.unlock();
+                waiter.Wait(-1); // its handler has run or the target went; the answer is on its way
+                break;
+            }
+            slice = timeoutMs;
+            if (waiter.firstDoneMs != 0) {
+                const long long left = waiter.firstDoneMs + timeoutMs - SteadyMs();
+                if (left <= 0) {
+                    // The second stays queued and its handler's result goes nowhere.
+                    next->waiter.reset();
+                    if (first)
+                        *first = waiter.firstResult;
+                    return 0;
+                }
+                slice = static_cast<int>(left);
+            }
+            lk.unlock();
+        }
+    }
+    lk.lock();
+    const bool betweenRan = waiter.firstDoneMs != 0;
+    if (first)
+        *first = waiter.firstResult;
+    lk.unlock();
+    if (!betweenRan)
+        between(); // the first never reached a handler: the target went
+    if (waiter.released)
+        return 0;
+    return second == SendKind::Wait ? waiter.result : 1;
 }
 
 } // namespace
@@ -570,6 +734,12 @@ bool IsWindow(HWND hwnd)
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return Deliver(hwnd, msg, wParam, lParam, SendKind::Wait, 0, nullptr);
+}
+
+LRESULT SendMessagePair(HWND hwnd, UINT msg1, WPARAM wParam1, LPARAM lParam1, const std::function<void()>& between,
+                        UINT msg2, WPARAM wParam2, LPARAM lParam2, int timeoutMs, LRESULT* first)
+{
+    return DeliverPair(hwnd, msg1, wParam1, lParam1, between, msg2, wParam2, lParam2, timeoutMs, first);
 }
 
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,

@@ -78,6 +78,15 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // and for a sender released unanswered (the target went, the program is ending).
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                            DWORD_PTR* result);
+// Two sends in a row, for one wake-up of the sender instead of two: msg1 as SendMessage, then
+// between(), then msg2 as SendMessage or, with timeoutMs of 0 or more, as SendMessageTimeout,
+// whose time-out counts from the end of msg1's handler. Queued, msg2 joins the end of the
+// target's FIFO when msg1's handler returns (when the sender would have sent it) and between()
+// runs on the target's thread just before; from the target's own thread, or to a target that has
+// gone, the three steps run on the caller as the two calls would. between() runs exactly once.
+// The result is msg2's, as SendMessage or SendMessageTimeout give it; msg1's goes to *first.
+LRESULT SendMessagePair(HWND hwnd, UINT msg1, WPARAM wParam1, LPARAM lParam1, const std::function<void()>& between,
+                        UINT msg2, WPARAM wParam2, LPARAM lParam2, int timeoutMs = -1, LRESULT* first = nullptr);
 // Queues the message without waiting (also from the owning thread); false for an unknown target.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -8,9 +8,16 @@
 #include <deque>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
+
+// A kept thread waits this long for its next job before it ends.
+constexpr auto kIdleLife = std::chrono::seconds(30);
+// At most this many kept threads wait at once; one more ends after its job.
+constexpr int kMaxIdle = 16;
 
 struct Counter {
     std::mutex lock;
@@ -23,6 +30,25 @@ Counter& C()
 {
     static Counter* counter = new Counter;
     return *counter;
+}
+
+// The kept threads of normal priority.
+struct Pool {
+    std::mutex lock;
+    std::condition_variable work; // a job was queued, or the waiting threads are to end
+    std::condition_variable left; // a waiting thread has gone
+    std::deque<std::function<void()>> jobs;
+    std::unordered_map<std::thread::id, std::thread> threads; // every kept thread, running or waiting
+    std::vector<std::thread> ended;                           // gone from the pool, to be joined
+    int idle = 0;                                             // threads waiting for a job
+    int ending = 0;                                           // EndIdleWorkerThreads calls under way
+};
+
+// Never destroyed, as the counter.
+Pool& P()
+{
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 void Finished()
@@ -117,6 +143,79 @@ void RunWorker(const std::function<void()>& fn, ThreadPriority priority)
     }
 }
 
+// Joins the threads that have left the pool; they are past their last job, so this is brief.
+void JoinEnded(std::unique_lock<std::mutex>& lk)
+{
+    if (P().ended.empty())
+        return;
+    std::vector<std::thread> ended;
+    ended.swap(P().ended);
+    lk.unlock();
+    for (std::thread& t : ended)
+        t.join();
+    lk.lock();
+}
+
+// A kept thread: its first job, then the jobs handed to it while it waits, until it has waited
+// too long, too many wait already, or the waiting threads are asked to end.
+void PoolThread(std::function<void()> job)
+{
+    Pool& p = P();
+    std::unique_lock<std::mutex> lk(p.lock, std::defer_lock);
+    for (;;) {
+        RunWorker(job, ThreadPriority::Normal);
+        job = nullptr; // what the job captured is gone before the count drops
+        lk.lock();
+        // Counted off under the pool's lock: once no worker runs, every kept thread either waits
+        // or has left.
+        Finished();
+        if (p.idle >= kMaxIdle || p.ending)
+            break;
+        ++p.idle;
+        const bool woken = p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || p.ending; });
+        --p.idle;
+        if (!woken || p.jobs.empty())
+            break;
+        job = std::move(p.jobs.front());
+        p.jobs.pop_front();
+        lk.unlock();
+    }
+    auto self = p.threads.find(std::this_thread::get_id());
+    if (self != p.threads.end()) {
+        p.ended.push_back(std::move(self->second));
+        p.threads.erase(self);
+    }
+    p.left.notify_all();
+}
+
+bool StartKept(std::function<void()>& fn)
+{
+    Pool& p = P();
+    std::unique_lock<std::mutex> lk(p.lock);
+    JoinEnded(lk);
+    if (!p.ending && p.idle > static_cast<int>(p.jobs.size())) {
+        p.jobs.push_back(std::move(fn)); // a waiting thread takes it at once
+        p.work.notify_one();
+        return true;
+    }
+    // Registered before the new thread can look itself up: it needs this lock to do so.
+    std::thread worker([job = std::move(fn)]() mutable { PoolThread(std::move(job)); });
+    const std::thread::id id = worker.get_id();
+    p.threads.emplace(id, std::move(worker));
+    return true;
+}
+
+bool StartDetached(std::function<void()>& fn, ThreadPriority priority)
+{
+    std::thread worker([fn = std::move(fn), priority]() mutable {
+        RunWorker(fn, priority);
+        fn = nullptr;
+        Finished();
+    });
+    worker.detach();
+    return true;
+}
+
 } // namespace
 
 bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
@@ -130,20 +229,16 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
         ++C().count;
     }
     try {
-        std::thread worker([fn = std::move(fn), priority]() mutable {
-            RunWorker(fn, priority);
-            fn = nullptr; // what the job captured is gone before the count drops
-            Finished();
-        });
-        worker.detach();
+        // A thread made by one at idle priority starts at idle priority too, and cannot leave it:
+        // such a thread is never kept (the caller's priority passes on, as to any new thread).
+        if (priority == ThreadPriority::Normal && !IsIdlePriorityThread())
+            return StartKept(fn);
+        return StartDetached(fn, priority);
     } catch (const std::system_error&) {
-        Finished();
-        return false;
     } catch (const std::bad_alloc&) {
-        Finished();
-        return false;
     }
-    return true;
+    Finished();
+    return false;
 }
 
 int GetWorkerThreadCount()
@@ -176,4 +271,16 @@ void RunAtNormalPriority(const std::function<void()>& fn)
         fn();
     } catch (...) {
     }
+}
+
+void EndIdleWorkerThreads()
+{
+    Pool& p = P();
+    std::unique_lock<std::mutex> lk(p.lock);
+    ++p.ending;
+    p.work.notify_all();
+    p.left.wait(lk, [&p] { return p.idle == 0; });
+    --p.ending;
+    // Joined, so that the threads are gone for good, stacks included, before this returns.
+    JoinEnded(lk);
 }

@@ -1,5 +1,7 @@
-// Worker threads and locks. Workers are detached std::threads, counted so that the end of a run
-// or of the program can wait for them with a time-out.
+// Worker threads and locks. Workers are counted so that the end of a run or of the program can
+// wait for them with a time-out. A worker of normal priority runs on a thread kept for reuse: once
+// its job is done the thread waits a while for the next one, so that a run of many short requests
+// does not start and tear down a thread for each.
 #pragma once
 
 #include <functional>
@@ -7,13 +9,19 @@
 
 enum class ThreadPriority { Normal, Idle };
 
-// Starts fn on a new detached thread. False when the thread cannot be started (nothing runs then).
-// An exception that escapes fn is caught and dropped: none crosses the thread boundary.
+// Runs fn on a worker thread of its own, at once: an idle kept thread for normal priority, else a
+// new one (a thread at idle priority cannot return to normal, so those are never kept, nor are
+// the threads started from one, which inherit its priority). False
+// when no thread can be had (nothing runs then). An exception that escapes fn is caught and
+// dropped: none crosses the thread boundary.
 bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
-// Workers started and not yet finished.
+// Workers started and not yet finished (jobs, not threads: a kept thread waiting counts none).
 int GetWorkerThreadCount();
 // Waits until no worker runs, at most timeoutMs; true when the count reached 0.
 bool WaitForWorkerThreads(int timeoutMs);
+// Ends every kept thread that waits for a job and returns once they have gone; the next worker
+// then starts on a new thread.
+void EndIdleWorkerThreads();
 
 // Runs fn at normal scheduling priority and returns once it is done. A thread at idle priority
 // can never leave it (an unprivileged user may not), and every process it starts inherits it; so

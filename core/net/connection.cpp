@@ -79,10 +79,15 @@ bool CConnection::IsStopping() const
     return m_stop.load() || (m_manager && m_manager->m_stopping.load());
 }
 
-void CConnection::SetState(int state, bool useTimeout)
+void CConnection::StoreState(int state)
 {
     m_state = state;
     m_stateTime = Now();
+}
+
+void CConnection::SetState(int state, bool useTimeout)
+{
+    StoreState(state);
     if (!m_ownerWnd)
         return;
     WPARAM w = reinterpret_cast<WPARAM>(this);
@@ -136,7 +141,8 @@ bool CConnection::Connect()
         std::uint32_t peer = 0;
         if (r == 0 && m_ownerWnd && sock.GetPeerAddress(&peer, nullptr)) {
             m_serverAddr = peer;
-            SendMessage(m_ownerWnd, WM_CONN_SERVER_ADDR, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(peer));
+            // Reported with the requesting state that comes next (SendRequest), in one exchange.
+            m_serverReportDue = true;
         }
     }
     if (r != 0) {
@@ -144,8 +150,25 @@ bool CConnection::Connect()
         m_status = r == SOCK_WOKEN ? StopStatus() : static_cast<WORD>(RS_CONNECT_FAILED);
         return false;
     }
-    m_connectTime = Now();
+    if (!m_serverReportDue)
+        m_connectTime = Now();
     return true;
+}
+
+void CConnection::ReportServerAndRequest()
+{
+    m_serverReportDue = false;
+    const WPARAM w = reinterpret_cast<WPARAM>(this);
+    // The address is reported and waited for; then, as if this thread went on after the answer,
+    // the connect time and the requesting state are stored and that state goes out with its
+    // quarter-second time-out, without this thread being woken in between.
+    SendMessagePair(
+        m_ownerWnd, WM_CONN_SERVER_ADDR, w, static_cast<LPARAM>(m_serverAddr),
+        [this] {
+            m_connectTime = Now();
+            StoreState(CONN_REQUESTING);
+        },
+        WM_CONN_STATE, w, CONN_REQUESTING, 250);
 }
 
 int ConnectionThreadProc(CConnection* conn)
@@ -163,9 +186,15 @@ int ConnectionThreadProc(CConnection* conn)
         ok = false;
         CutShort(conn);
     }
-    if (conn->m_ownerWnd)
-        SendMessage(conn->m_ownerWnd, WM_CONN_DONE, reinterpret_cast<WPARAM>(conn), 0);
-    conn->SetState(CONN_IDLE, false);
+    if (conn->m_ownerWnd) {
+        // The end, then the idle state, in one exchange: the idle state is stored once the end
+        // has been handled, as this thread would store it when the answer came.
+        const WPARAM w = reinterpret_cast<WPARAM>(conn);
+        SendMessagePair(
+            conn->m_ownerWnd, WM_CONN_DONE, w, 0, [conn] { conn->StoreState(CONN_IDLE); }, WM_CONN_STATE, w, CONN_IDLE);
+    } else {
+        conn->StoreState(CONN_IDLE);
+    }
     if (conn->m_manager)
         conn->m_manager->RemoveConnection(conn);
     else

@@ -107,6 +107,8 @@ public:
     // Stores the state and its time and tells the owner window: with the time-out form the
     // worker goes on after 250 ms even when the window has not answered.
     void SetState(int state, bool useTimeout);
+    // Stores the state and its time only.
+    void StoreState(int state);
     // Resets the response fields and readies the sockets; true on success.
     bool CreateSockets();
     // Connects to the proxy or the server (reporting the server's address after a connect by
@@ -194,6 +196,11 @@ private:
 
     CFile m_spillFile; // open from the first spill to the end of Receive
 
+    // The server's address (after a connect by name) and the requesting state go to the owner
+    // together, in one exchange.
+    void ReportServerAndRequest();
+
+    bool m_serverReportDue = false;
     bool m_headerDone = false;
     bool m_lengthGiven = false; // the reply carried a Content-Length (0 included)
 };

@@ -1,5 +1,6 @@
 #include "core/net/connmgr.h"
 
+#include <mutex>
 #include <new>
 
 #include "core/net/connection.h"
@@ -37,10 +38,13 @@ CProxySettings CConnectionManager::GetProxySettings() const
 
 bool CConnectionManager::StartConnection(const CConnectionRequest& request)
 {
-    CSingleLock hold(m_lock);
     CConnection* conn = nullptr;
+    std::unique_lock<CCriticalSection> hold(m_lock, std::defer_lock);
     try {
+        // Made before the lock is taken: no one else can reach it yet, and a worker that ends
+        // meanwhile need not wait for the copying.
         conn = new CConnection(request, GetProxySettings(), this);
+        hold.lock();
         if (conn->m_slot == -1)
             conn->m_slot = FindFreeSlot();
         m_connections.Add(conn);
@@ -81,10 +85,13 @@ bool CConnectionManager::RemoveConnection(CConnection* conn)
 {
     if (!conn)
         return false;
-    CSingleLock hold(m_lock);
-    int index = FindConnection(conn);
-    if (index >= 0)
-        m_connections.RemoveAt(index);
+    {
+        CSingleLock hold(m_lock);
+        int index = FindConnection(conn);
+        if (index >= 0)
+            m_connections.RemoveAt(index);
+    }
+    // Out of the list, nothing else reaches it: closing its sockets need not hold up the others.
     delete conn;
     return true;
 }

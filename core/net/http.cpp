@@ -18,14 +18,25 @@ namespace
 constexpr int kHeaderWindow = 8192;
 constexpr DWORD kTooLarge = 2147483647u;
 
-// Position of text wholly inside the first window bytes of data; -1 when absent.
+// Position of text wholly inside the first window bytes of data; -1 when absent. Looked for from
+// each place its first byte occurs, since a reply is read after every piece that arrives.
 int FindWithin(const CBuf& data, const char* text, int window)
 {
-    int n = static_cast<int>(std::strlen(text));
-    int len = data.GetLength() < window ? data.GetLength() : window;
-    if (len < n)
+    const size_t n = std::strlen(text);
+    const size_t len = static_cast<size_t>(data.GetLength() < window ? data.GetLength() : window);
+    if (n == 0 || len < n)
         return -1;
-    return data.Find(text, 0, len - n + 1);
+    const char* begin = data.GetData();
+    const char* last = begin + (len - n); // the last place a match can start
+    for (const char* p = begin; p <= last;) {
+        p = static_cast<const char*>(std::memchr(p, text[0], static_cast<size_t>(last - p) + 1));
+        if (!p)
+            return -1;
+        if (std::memcmp(p, text, n) == 0)
+            return static_cast<int>(p - begin);
+        ++p;
+    }
+    return -1;
 }
 
 // Appends the text without any CR, LF or NUL, so that a value stays on its header line.
@@ -177,7 +188,10 @@ bool CConnection::CheckHtml()
 
 bool CConnection::SendRequest()
 {
-    SetState(CONN_REQUESTING, true);
+    if (m_serverReportDue)
+        ReportServerAndRequest();
+    else
+        SetState(CONN_REQUESTING, true);
     if (m_manager)
         m_manager->m_requestSent = true;
     if (m_url.GetPath().IsEmpty())

@@ -90,7 +90,12 @@ TEST_F(ConnMgr, MessagesOfAConnectByNameArriveInOrder)
     // The worker must wait for this handler: had it gone on, its request would have reached the
     // server (and been read, which takes a quiet 60 ms after the blank line) while it sleeps.
     bool addrBeforeRequest = false;
-    rec.onMessage = [&](UINT msg, CConnection*, LPARAM) {
+    // What each handler finds in the connection: the fields as the worker leaves them when it
+    // sends that message (the connect time is stored once the address has been handled, the idle
+    // state once the end has).
+    std::vector<std::pair<int, bool>> seen; // (m_state, connected) per message
+    rec.onMessage = [&](UINT msg, CConnection* conn, LPARAM) {
+        seen.emplace_back(conn->m_state.load(), conn->m_connectTime.load() != 0);
         if (msg == WM_CONN_SERVER_ADDR) {
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             addrBeforeRequest = server.Requests().empty();
@@ -104,6 +109,13 @@ TEST_F(ConnMgr, MessagesOfAConnectByNameArriveInOrder)
     EXPECT_TRUE(addrBeforeRequest);
 
     EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(d.conn)), 1) << "no progress between the two pieces";
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0], std::make_pair(static_cast<int>(CONN_CONNECTING), false));
+    EXPECT_EQ(seen[1], std::make_pair(static_cast<int>(CONN_CONNECTING), false)); // the server's address
+    EXPECT_EQ(seen[2], std::make_pair(static_cast<int>(CONN_REQUESTING), true));
+    EXPECT_EQ(seen[3], std::make_pair(static_cast<int>(CONN_RECEIVING), true));
+    EXPECT_EQ(seen[seen.size() - 2], std::make_pair(static_cast<int>(CONN_PROGRESS), true)); // the end
+    EXPECT_EQ(seen.back(), std::make_pair(static_cast<int>(CONN_IDLE), true));
     EXPECT_EQ(theConnectionManager.GetCount(), 0);
     EXPECT_TRUE(theConnectionManager.m_requestSent.load());
 }
@@ -391,6 +403,7 @@ TEST_F(ConnMgr, AConnectionWhoseThreadCannotStartIsNotKept)
     Request r;
     r.url = server.Url("/");
     r.owner = rec.hwnd();
+    EndIdleWorkerThreads(); // a kept thread would take the request without a new one
     unsigned long long used = AddressSpaceInUse();
     ASSERT_GT(used, 0u);
     rlimit old{};

@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -572,6 +575,143 @@ TEST(Message, EightSendersDeliverEverythingInOrderPerSender)
     RecordProperty("ms", static_cast<int>(MsSince(start)));
 }
 
+// A pair of sends from a worker: the first handler, then what comes between (on the owner's
+// thread), then the second. The second joins the end of the queue when the first handler returns,
+// as it would have been sent then: a message posted while the first handler runs comes before it,
+// and a loop that the first handler runs does not handle it. The worker waits once, for both.
+TEST(Message, APairOfSendsKeepsTheOrderOfTwoSends)
+{
+    for (bool nestedLoop : {false, true}) {
+        std::vector<std::string> seen;
+        std::thread::id betweenThread;
+        HWND hwnd = 0;
+        Target target([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+            if (msg == WM_TEST) {
+                seen.push_back("first");
+                std::thread([&] { PostMessage(hwnd, WM_DONE, 0, 0); }).join();
+                if (nestedLoop)
+                    RunLoopUntil([] { return false; }, 100);
+                seen.push_back("first ends");
+                return 10;
+            }
+            if (msg == WM_TEST2) {
+                seen.push_back("second");
+                return static_cast<LRESULT>(w) + 20;
+            }
+            if (msg == WM_DONE)
+                seen.push_back("other");
+            return 0;
+        });
+        hwnd = target.hwnd();
+        std::atomic<LRESULT> result{-1};
+        LRESULT first = -1;
+        std::atomic<int> betweenRuns{0};
+        std::thread worker([&] {
+            result = SendMessagePair(
+                hwnd, WM_TEST, 0, 0,
+                [&] {
+                    ++betweenRuns;
+                    betweenThread = std::this_thread::get_id();
+                    seen.push_back("between");
+                },
+                WM_TEST2, 3, 0, -1, &first);
+        });
+        EXPECT_TRUE(RunLoopUntil([&] { return result.load() != -1; }));
+        worker.join();
+        RunLoopUntil([&] { return seen.size() >= 5; }, 1000);
+        EXPECT_EQ(result.load(), 23);
+        EXPECT_EQ(first, 10);
+        EXPECT_EQ(betweenRuns.load(), 1);
+        EXPECT_EQ(betweenThread, std::this_thread::get_id());
+        if (nestedLoop) {
+            EXPECT_EQ(seen, (std::vector<std::string>{"first", "other", "first ends", "between", "second"}));
+        } else {
+            EXPECT_EQ(seen, (std::vector<std::string>{"first", "first ends", "between", "other", "second"}));
+        }
+    }
+
+    // From the owner's own thread: the three steps at once.
+    std::vector<std::string> seen;
+    Target target([&](UINT, WPARAM w, LPARAM) -> LRESULT {
+        seen.push_back("handler");
+        return static_cast<LRESULT>(w) + 20;
+    });
+    LRESULT first = -1;
+    EXPECT_EQ(SendMessagePair(
+                  target.hwnd(), WM_TEST2, 1, 0, [&] { seen.push_back("between"); }, WM_TEST2, 2, 0, 250, &first),
+              1);
+    EXPECT_EQ(first, 21);
+    EXPECT_EQ(seen, (std::vector<std::string>{"handler", "between", "handler"}));
+}
+
+// The second send of a pair with a time-out: the time counts from the end of the first handler,
+// so a slow first handler holds the worker as a plain send would, and a second handler that does
+// not answer releases it a quarter second later; the second is still handled afterwards.
+TEST(Message, TheTimeOutOfAPairCountsFromTheFirstHandlersEnd)
+{
+    Clock::time_point firstEnd{}, secondHandled{};
+    Target target([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_TEST) {
+            SleepMs(600);
+            firstEnd = Clock::now();
+            return 1;
+        }
+        if (msg == WM_TEST2) {
+            SleepMs(1000);
+            secondHandled = Clock::now();
+        }
+        return 5;
+    });
+    std::atomic<LRESULT> result{-1};
+    Clock::time_point returned{};
+    std::thread worker([&] {
+        result = SendMessagePair(
+            target.hwnd(), WM_TEST, 0, 0, [] {}, WM_TEST2, 0, 0, 250);
+        returned = Clock::now();
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return secondHandled != Clock::time_point{}; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 0); // not answered in time
+    EXPECT_GE(returned - firstEnd, std::chrono::milliseconds(240));
+    EXPECT_LT(returned - firstEnd, std::chrono::milliseconds(900));
+    EXPECT_LT(returned, secondHandled);
+}
+
+// A target that goes before the first of a pair is handled, or while it is: the sender is let go
+// with 0, what comes between runs once all the same (on the sender when no handler got there),
+// and the second is never handled.
+TEST(Message, APairToATargetThatGoesLetsTheSenderGo)
+{
+    for (bool duringFirst : {false, true}) {
+        std::atomic<int> seconds{0}, betweenRuns{0};
+        std::unique_ptr<Target> target;
+        target = std::make_unique<Target>([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+            if (msg == WM_TEST)
+                target->Destroy();
+            if (msg == WM_TEST2)
+                ++seconds;
+            return 7;
+        });
+        const HWND hwnd = target->hwnd();
+        std::atomic<LRESULT> result{-1};
+        std::thread worker([&] {
+            result = SendMessagePair(
+                hwnd, WM_TEST, 0, 0, [&] { ++betweenRuns; }, WM_TEST2, 0, 0);
+        });
+        if (duringFirst) {
+            EXPECT_TRUE(RunLoopUntil([&] { return result.load() != -1; }));
+        } else {
+            SleepMs(100); // queued, not handled: this thread runs no loop
+            target->Destroy();
+        }
+        worker.join();
+        EXPECT_EQ(result.load(), 0) << duringFirst;
+        EXPECT_EQ(betweenRuns.load(), 1) << duringFirst;
+        RunLoopUntil([] { return false; }, 50);
+        EXPECT_EQ(seconds.load(), 0) << duringFirst;
+    }
+}
+
 TEST(Threads, WorkersAreCountedAndWaitedForWithATimeOut)
 {
     std::mutex gate;
@@ -593,6 +733,61 @@ TEST(Threads, WorkersAreCountedAndWaitedForWithATimeOut)
     EXPECT_EQ(GetWorkerThreadCount(), 0);
     EXPECT_EQ(ran.load(), 3);
     EXPECT_FALSE(StartWorkerThread(nullptr));
+}
+
+// Marks the thread a job runs on: 0 on a thread that has run no job yet.
+thread_local int t_jobsHere = 0;
+
+// Workers of normal priority reuse threads that finished their jobs; workers at idle priority
+// always get a thread of their own, and the thread they leave is never used again (it could not
+// return to normal priority). EndIdleWorkerThreads ends the waiting threads.
+TEST(Threads, NormalWorkersReuseThreadsAndIdleOnesNever)
+{
+    EndIdleWorkerThreads();
+    auto runOne = [](ThreadPriority priority) {
+        std::atomic<int> seen{-1}, policy{-1};
+        EXPECT_TRUE(StartWorkerThread(
+            [&]() {
+                seen = t_jobsHere++;
+                policy = sched_getscheduler(0);
+            },
+            priority));
+        EXPECT_TRUE(WaitForWorkerThreads(5000));
+        EXPECT_EQ(GetWorkerThreadCount(), 0);
+        return std::make_pair(seen.load(), policy.load());
+    };
+    EXPECT_EQ(runOne(ThreadPriority::Normal), std::make_pair(0, SCHED_OTHER));
+    EXPECT_EQ(runOne(ThreadPriority::Normal), std::make_pair(1, SCHED_OTHER)); // the same thread again
+    EXPECT_EQ(runOne(ThreadPriority::Idle), std::make_pair(0, SCHED_IDLE));    // a thread of its own
+    EXPECT_EQ(runOne(ThreadPriority::Normal), std::make_pair(2, SCHED_OTHER)); // not the idle one
+    EndIdleWorkerThreads();
+    EXPECT_EQ(runOne(ThreadPriority::Normal).first, 0); // a new thread
+
+    // Jobs that run at once each have a thread; afterwards they are all kept and reused.
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::atomic<int> fresh{0}, ran{0};
+    auto blocked = [&]() {
+        if (t_jobsHere++ == 0)
+            ++fresh;
+        std::lock_guard<std::mutex> wait(gate);
+        ++ran;
+    };
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(StartWorkerThread(blocked));
+    closed.unlock();
+    ASSERT_TRUE(WaitForWorkerThreads(5000));
+    EXPECT_EQ(ran.load(), 8);
+    const int threads = fresh.load();
+    EXPECT_GE(threads, 7); // the one kept from above may have taken one of them
+    closed.lock();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(StartWorkerThread(blocked));
+    closed.unlock();
+    ASSERT_TRUE(WaitForWorkerThreads(5000));
+    EXPECT_EQ(ran.load(), 16);
+    EXPECT_EQ(fresh.load(), threads); // no new thread
+    EndIdleWorkerThreads();
 }
 
 } // namespace
