@@ -295,13 +295,15 @@ TEST_F(Sheet, RelinkDisablesTheControlsItDoesNotUse)
          {IDC_LIMIT_LABEL, IDC_TIME_LIMIT, IDC_LIMIT_TEXT, IDC_CONNECTION_LABEL, IDC_CONNECTION, IDC_DISCONNECT})
         EXPECT_FALSE(Enabled(page, id)) << id;
     EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(&sheet, "scheduler_sheet_parameters_relink")));
-    // The disabled values are still kept with the item.
+    // The disabled values are still kept with the item, and the disabled limit is not checked.
+    Edit(page, IDC_TIME_LIMIT)->setText(QStringLiteral("9999999"));
     ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_TRUE(boxes.empty());
     CScheduleItem back;
     doc.ItemFromSheet(back, sheet.m_values, CStrRef(entries.data(), 12));
     EXPECT_EQ(back.m_runCommand, RUN_RELINK);
     EXPECT_EQ(S(back.m_connection), "Home");
-    EXPECT_EQ(back.m_timeLimit, 45);
+    EXPECT_EQ(back.m_timeLimit, 9999999);
     commands->setCurrentIndex(RUN_UPDATE);
     page.SendCommand(IDC_RUN_COMMAND, CBN_SELCHANGE);
     EXPECT_TRUE(Enabled(page, IDC_TIME_LIMIT));
@@ -351,12 +353,18 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
         sheet.m_page1.m_newProject = [](CDynString& project) { return RunNewProjectFlow(project); };
         sheet.Create();
         bool waited = false;
+        bool tookInput = false;
         QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&]() { waited = waited || IsWaitingForNewProject(); });
+        QObject::connect(&probe, &QTimer::timeout, [&]() {
+            waited = waited || IsWaitingForNewProject();
+            tookInput = tookInput || (IsWaitingForNewProject() && sheet.isEnabled());
+        });
         probe.start(20);
         Click(sheet.m_page1, IDC_NEW_PROJECT);
         probe.stop();
         EXPECT_TRUE(waited);
+        EXPECT_FALSE(tookInput);
+        EXPECT_TRUE(sheet.isEnabled());
         EXPECT_FALSE(IsWaitingForNewProject());
         EXPECT_EQ(Edit(sheet.m_page1, IDC_PROJECT_PATH)->text().toStdString(), c.field);
         EXPECT_EQ(S(sheet.m_values.projectPath), c.field);
