@@ -332,8 +332,9 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
     ASSERT_EQ(stat(kFake.c_str(), &st), 0) << "build tool_fakequarn first";
     SetMainProgramPath(CStrRef(kFake.c_str()));
     const std::string log = dir.File("wizard.log");
-    setenv("QUARN_FAKE_LOG", log.c_str(), 1);
-    setenv("QUARN_FAKE_SLEEP_MS", "300", 1);
+    quarntest::ScopedEnv logTo("QUARN_FAKE_LOG", log);
+    quarntest::ScopedEnv sleep("QUARN_FAKE_SLEEP_MS", "300");
+    quarntest::ScopedEnv keepProject("QUARN_FAKE_PROJECT");
     struct Case {
         const char* project; // null: the program leaves no key
         const char* field;
@@ -385,9 +386,6 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
     EXPECT_EQ(boxes[0].substr(0, 66), "Cannot find the Tarnwick Quarn program to create new project file.");
     EXPECT_EQ(Edit(sheet.m_page1, IDC_PROJECT_PATH)->text(), QString());
     SetMainProgramPath(CStrRef());
-    unsetenv("QUARN_FAKE_LOG");
-    unsetenv("QUARN_FAKE_PROJECT");
-    unsetenv("QUARN_FAKE_SLEEP_MS");
 }
 
 TEST_F(Sheet, BrowseStartsInTheProjectsFolderTheFirstTime)
