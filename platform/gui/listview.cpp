@@ -192,6 +192,7 @@ CListView::CListView(QWidget* parent) : QTreeView(parent), m_model(new CListMode
     header()->setSortIndicatorShown(false);
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setMinimumSectionSize(0); // a column is as wide as it was set, however narrow
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
 }
 
@@ -237,6 +238,24 @@ void CListView::SetColumnWidth(int column, int width)
 {
     if (column >= 0 && column < ColumnCount())
         header()->resizeSection(column, std::max(0, width));
+}
+
+void CListView::SaveColumnWidths(HKEY root, const std::string& key, const ColumnValueName& nameOf) const
+{
+    for (int column = 0; column < ColumnCount(); ++column)
+        RegStoreWrite(root, key, nameOf(column), REG_DWORD, RegDwordBytes(static_cast<uint32_t>(ColumnWidth(column))));
+}
+
+void CListView::LoadColumnWidths(HKEY root, const std::string& key, const ColumnValueName& nameOf)
+{
+    for (int column = 0; column < ColumnCount(); ++column) {
+        RegValue value;
+        if (!RegStoreRead(root, key, nameOf(column), value) || value.data.size() > 4)
+            continue;
+        const uint32_t width = RegBytesDword(value.data);
+        if (width > 0 && width <= 0x7FFF)
+            SetColumnWidth(column, static_cast<int>(width));
+    }
 }
 
 int CListView::InsertRowAt(int position, uint32_t datum)

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "platform/registry.h"
 
 enum : int {
     LVCFMT_LEFT = 0,
@@ -36,6 +39,12 @@ public:
     int ColumnFormat(int column) const;
     int ColumnWidth(int column) const;
     void SetColumnWidth(int column, int width);
+    // Column widths kept in the profile store: one DWORD value per column under the key, named
+    // by nameOf(column). Loading keeps a column's width when its value is missing, not a number
+    // of at most 4 bytes, or 0.
+    using ColumnValueName = std::function<std::string(int column)>;
+    void SaveColumnWidths(HKEY root, const std::string& key, const ColumnValueName& nameOf) const;
+    void LoadColumnWidths(HKEY root, const std::string& key, const ColumnValueName& nameOf);
 
     // ---- Rows ----
     // position -1 (or past the end) appends; returns the position, -1 on failure.

@@ -135,7 +135,11 @@ void CPropPage1::OnBrowse()
 void CPropPage1::OnNew()
 {
     CDynString project;
+    // The sheet stays drawn while the main program runs, but takes no input meanwhile.
+    QWidget* sheet = window();
+    sheet->setEnabled(false);
     const bool started = m_newProject && m_newProject(project);
+    sheet->setEnabled(true);
     if (!started)
         AfxMessageBox(Res(IDS_NEW_PROJECT_FAILED), MB_OK | MB_ICONWARNING);
     m_values.projectPath = project;

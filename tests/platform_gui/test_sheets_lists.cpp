@@ -207,4 +207,31 @@ TEST(ListView, RowsByDatumSortingKeepsTheSelection)
     EXPECT_EQ(list.GetFirstSelectedRow(), -1);
 }
 
+TEST(ListView, ColumnWidthsKeptInTheProfileStore)
+{
+    const std::string key = "Software\\Corvantis\\Tarnwick Quarn\\Settings";
+    auto name = [](int column) { return "Col" + std::to_string(column); };
+    Names list;
+    list.InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, 120);
+    list.InsertColumn(1, QStringLiteral("Size"), LVCFMT_RIGHT, 60);
+    list.InsertColumn(2, QStringLiteral("Type"), LVCFMT_LEFT, 80);
+    list.SetColumnWidth(1, 75);
+    list.SaveColumnWidths(HKEY_CURRENT_USER, key, name);
+    RegValue stored;
+    ASSERT_TRUE(RegStoreRead(HKEY_CURRENT_USER, key, "Col1", stored));
+    EXPECT_EQ(stored.type, uint32_t(REG_DWORD));
+    EXPECT_EQ(RegBytesDword(stored.data), 75u);
+
+    RegStoreWrite(HKEY_CURRENT_USER, key, "Col2", REG_SZ, "wide text"); // not a number
+    Names again;
+    again.InsertColumn(0, QStringLiteral("Name"), LVCFMT_LEFT, 10);
+    again.InsertColumn(1, QStringLiteral("Size"), LVCFMT_RIGHT, 10);
+    again.InsertColumn(2, QStringLiteral("Type"), LVCFMT_LEFT, 10);
+    again.LoadColumnWidths(HKEY_CURRENT_USER, key, name);
+    EXPECT_EQ(again.ColumnWidth(0), 120);
+    EXPECT_EQ(again.ColumnWidth(1), 75);
+    EXPECT_EQ(again.ColumnWidth(2), 10);
+    RegStoreDeleteKey(HKEY_CURRENT_USER, key);
+}
+
 } // namespace

@@ -389,8 +389,8 @@ TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
     WriteSchedule({item});
     CQuarnplanApp& a = Start({});
     ASSERT_TRUE(started);
-    setenv("QUARN_FAKE_PROJECT", made.c_str(), 1);
-    setenv("QUARN_FAKE_SLEEP_MS", "50", 1);
+    quarntest::ScopedEnv project("QUARN_FAKE_PROJECT", made);
+    quarntest::ScopedEnv sleep("QUARN_FAKE_SLEEP_MS", "50");
     std::string field;
     SetModalDriver([&](QDialog* window) {
         auto* sheet = dynamic_cast<CPropSheet*>(window);
@@ -414,8 +414,6 @@ TEST_F(App, NewInTheSheetTakesTheWizardsProjectAndCancelKeepsTheItem)
     a.Frame()->ExecuteCommand(ID_EDIT_PROJECT);
     EXPECT_EQ(S(a.Document()->m_items[0].m_projectPath), made);
     EXPECT_EQ(Cell(0, 0), "made by the wizard");
-    unsetenv("QUARN_FAKE_PROJECT");
-    unsetenv("QUARN_FAKE_SLEEP_MS");
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -423,8 +421,8 @@ TEST_F(App, NoTimerTickRunsWhileNewWaitsForTheMainProgram)
 {
     CQuarnplanApp& a = Start({"/a"});
     ASSERT_TRUE(started);
-    setenv("QUARN_FAKE_PROJECT", "", 1);
-    setenv("QUARN_FAKE_SLEEP_MS", "2500", 1); // two and more ticks of the timer
+    quarntest::ScopedEnv emptyProject("QUARN_FAKE_PROJECT", "");
+    quarntest::ScopedEnv sleep("QUARN_FAKE_SLEEP_MS", "2500"); // two and more ticks of the timer
     const std::string project = Project("due.kvd", "sleep_ms=50\n");
     bool ranDuringWait = true;
     SetModalDriver([&](QDialog* window) {
@@ -444,8 +442,6 @@ TEST_F(App, NoTimerTickRunsWhileNewWaitsForTheMainProgram)
     EXPECT_FALSE(ranDuringWait);
     // Afterwards the next tick runs it.
     EXPECT_TRUE(quarntest::WaitUntil([&] { return !a.Document()->m_items[0].m_lastResult.IsEmpty(); }, 20000));
-    unsetenv("QUARN_FAKE_PROJECT");
-    unsetenv("QUARN_FAKE_SLEEP_MS");
 }
 
 TEST_F(App, AboutBox)

@@ -295,13 +295,15 @@ TEST_F(Sheet, RelinkDisablesTheControlsItDoesNotUse)
          {IDC_LIMIT_LABEL, IDC_TIME_LIMIT, IDC_LIMIT_TEXT, IDC_CONNECTION_LABEL, IDC_CONNECTION, IDC_DISCONNECT})
         EXPECT_FALSE(Enabled(page, id)) << id;
     EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(&sheet, "scheduler_sheet_parameters_relink")));
-    // The disabled values are still kept with the item.
+    // The disabled values are still kept with the item, and the disabled limit is not checked.
+    Edit(page, IDC_TIME_LIMIT)->setText(QStringLiteral("9999999"));
     ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_TRUE(boxes.empty());
     CScheduleItem back;
     doc.ItemFromSheet(back, sheet.m_values, CStrRef(entries.data(), 12));
     EXPECT_EQ(back.m_runCommand, RUN_RELINK);
     EXPECT_EQ(S(back.m_connection), "Home");
-    EXPECT_EQ(back.m_timeLimit, 45);
+    EXPECT_EQ(back.m_timeLimit, 9999999);
     commands->setCurrentIndex(RUN_UPDATE);
     page.SendCommand(IDC_RUN_COMMAND, CBN_SELCHANGE);
     EXPECT_TRUE(Enabled(page, IDC_TIME_LIMIT));
@@ -330,8 +332,9 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
     ASSERT_EQ(stat(kFake.c_str(), &st), 0) << "build tool_fakequarn first";
     SetMainProgramPath(CStrRef(kFake.c_str()));
     const std::string log = dir.File("wizard.log");
-    setenv("QUARN_FAKE_LOG", log.c_str(), 1);
-    setenv("QUARN_FAKE_SLEEP_MS", "300", 1);
+    quarntest::ScopedEnv logTo("QUARN_FAKE_LOG", log);
+    quarntest::ScopedEnv sleep("QUARN_FAKE_SLEEP_MS", "300");
+    quarntest::ScopedEnv keepProject("QUARN_FAKE_PROJECT");
     struct Case {
         const char* project; // null: the program leaves no key
         const char* field;
@@ -351,12 +354,18 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
         sheet.m_page1.m_newProject = [](CDynString& project) { return RunNewProjectFlow(project); };
         sheet.Create();
         bool waited = false;
+        bool tookInput = false;
         QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&]() { waited = waited || IsWaitingForNewProject(); });
+        QObject::connect(&probe, &QTimer::timeout, [&]() {
+            waited = waited || IsWaitingForNewProject();
+            tookInput = tookInput || (IsWaitingForNewProject() && sheet.isEnabled());
+        });
         probe.start(20);
         Click(sheet.m_page1, IDC_NEW_PROJECT);
         probe.stop();
         EXPECT_TRUE(waited);
+        EXPECT_FALSE(tookInput);
+        EXPECT_TRUE(sheet.isEnabled());
         EXPECT_FALSE(IsWaitingForNewProject());
         EXPECT_EQ(Edit(sheet.m_page1, IDC_PROJECT_PATH)->text().toStdString(), c.field);
         EXPECT_EQ(S(sheet.m_values.projectPath), c.field);
@@ -377,9 +386,6 @@ TEST_F(Sheet, NewRunsTheMainProgramHiddenAndTakesTheProjectItSaved)
     EXPECT_EQ(boxes[0].substr(0, 66), "Cannot find the Tarnwick Quarn program to create new project file.");
     EXPECT_EQ(Edit(sheet.m_page1, IDC_PROJECT_PATH)->text(), QString());
     SetMainProgramPath(CStrRef());
-    unsetenv("QUARN_FAKE_LOG");
-    unsetenv("QUARN_FAKE_PROJECT");
-    unsetenv("QUARN_FAKE_SLEEP_MS");
 }
 
 TEST_F(Sheet, BrowseStartsInTheProjectsFolderTheFirstTime)
