@@ -7,6 +7,7 @@
 #include "core/base/checksum.h"
 #include "platform/archive.h"
 #include "platform/fileops.h"
+#include "project/runtarget.h"
 #include "project/stringtable.h"
 
 const char PROJECT_FILE_EXT[] = "kvd";

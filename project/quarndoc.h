@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/buf.h"
@@ -160,6 +161,8 @@ public:
     DWORD GetRunNumber() const { return m_runNumber; }
     // The run's message target (0 while no run is under way).
     HWND GetRunWindow() const;
+    // How long Abort and the end of a run wait for the run's workers to report (60 seconds).
+    void SetWorkerWaitMs(int ms) { m_workerWaitMs = ms; }
 
     // Run control (runcontrol.cpp).
     void OnProjectStart();
@@ -357,7 +360,6 @@ private:
     int PickQueuePosition();
     void StartRecordRequest(CAddrRec& rec);
     bool StartRunRequest(const CRunRequest& request);
-    CBuf RefererFor(const CAddrRec& rec);
     void CredentialsFor(const CAddrRec& rec, const CUrl& url, CString& account, CString& password);
     void BeginProbing(CAddrRec& rec);
     void StartProbe();
@@ -380,6 +382,8 @@ private:
     CRunState m_run;
     CRunNet* m_net = &TheConnectionRunNet();
     CRunClock* m_clock = &TheRunClock();
+    std::unique_ptr<CRunTarget> m_runTarget;
+    std::unique_ptr<CRunTarget> m_localTarget;
     DWORD m_runNumber = 0;
     int m_runWorkers = 0; // connections of the run started and not yet reported done
     bool m_inStart = false;
@@ -391,11 +395,12 @@ private:
     // For the final relink: pages scanned in this run, the statuses at Start, and whether some
     // address changed the mode of its links.
     std::vector<bool> m_scannedInRun;
+    std::unordered_set<DWORD> m_scanning; // pages that a scan worker holds now
     std::vector<WORD> m_startStatuses;
     bool m_linkModesChanged = false;
     bool m_recordsChanged = false;
     // How long Abort and the end of a run wait for the run's workers to report.
-    static constexpr int kRunWorkerWaitMs = 60000;
+    int m_workerWaitMs = 60000;
 
     // REJECTED: unreadable (a run message); INVALID: tag 0xFEEDBEAD or a damaged old file
     // (an information message).
