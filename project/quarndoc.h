@@ -358,6 +358,9 @@ private:
     void AdvanceSequence();
     // Requests (runrequest.cpp).
     int PickQueuePosition();
+    // True when the record's request must not start now: its server's robots file is still being
+    // fetched, or (then dequeued as 715) the lines that came exclude it.
+    bool RobotsHold(CAddrRec& rec, int position);
     void StartRecordRequest(CAddrRec& rec);
     bool StartRunRequest(const CRunRequest& request);
     void CredentialsFor(const CAddrRec& rec, const CUrl& url, CString& account, CString& password);
@@ -395,7 +398,8 @@ private:
     // For the final relink: pages scanned in this run, the statuses at Start, and whether some
     // address changed the mode of its links.
     std::vector<bool> m_scannedInRun;
-    std::unordered_set<DWORD> m_scanning; // pages that a scan worker holds now
+    std::unordered_set<DWORD> m_scanning;     // pages that a scan worker holds now
+    std::unordered_set<WORD> m_robotsPending; // servers whose robots file is being fetched
     std::vector<WORD> m_startStatuses;
     bool m_linkModesChanged = false;
     bool m_recordsChanged = false;

@@ -47,6 +47,10 @@ void CQuarnDoc::DropQueue(CRunQueue& queue)
 
 void CQuarnDoc::EndProbing()
 {
+    // A map whose probing ends before its cells are all answered is queued no more.
+    if (CAddrRec* map = m_probeCellsLeft > 0 ? m_db.GetRecord(m_probeMap) : nullptr)
+        map->SetFlag(AF_QUEUED, false);
+    m_probeMap = -1;
     m_probeX = 0;
     m_probeY = 0;
     m_probeCellsLeft = 0;

@@ -125,6 +125,7 @@ void CQuarnDoc::EndRun()
     m_runTarget.reset();
     m_scannedInRun.clear();
     m_scanning.clear();
+    m_robotsPending.clear();
     m_startStatuses.clear();
     ShowRunState();
     if (m_host)

@@ -111,6 +111,8 @@ void CQuarnDoc::StartNextRequest()
         return;
     }
     const BYTE scheme = rec->GetScheme();
+    if (scheme != SCHEME_DRIVE && RobotsHold(*rec, position))
+        return;
     if (scheme != SCHEME_DRIVE) {
         if (Net().HasSentRequest())
             m_waitingFirstResponse = 0;
@@ -149,6 +151,22 @@ void CQuarnDoc::StartNextRequest()
         return;
     }
     m_primaryQueue.RemoveAt(position);
+}
+
+bool CQuarnDoc::RobotsHold(CAddrRec& rec, int position)
+{
+    if (!m_settings.GetFlag(PS_OBEY_ROBOTS) || rec.HasFlag(AF_REQUESTED))
+        return false;
+    // The server's robots file is on its way: its addresses wait for it.
+    if (m_robotsPending.count(rec.GetHostNumber()))
+        return true;
+    // An address found before the robots file came is judged by its lines now.
+    if (!rec.IsEmbedded() && rec.GetLinkKind() != LINK_SRC && rec.IsRobotsExcluded()) {
+        SetStatus(rec, 715);
+        DequeueAddress(m_primaryQueue[position], true);
+        return true;
+    }
+    return false;
 }
 
 int CQuarnDoc::PickQueuePosition()
@@ -268,6 +286,7 @@ void CQuarnDoc::BeginProbing(CAddrRec& rec)
     m_probeX = x;
     m_probeY = y;
     m_probeRecord = rec.GetIndex();
+    m_probeMap = m_probeRecord;
     m_probeCellsLeft = columns * rows;
     RebuildMapProbeGrid(m_probeGrid, columns, rows);
 }
@@ -358,6 +377,7 @@ bool CQuarnDoc::OnServerRecorded(CConnection& conn)
     r.ownerWnd = GetRunWindow();
     r.slot = ROBOTS_SLOT;
     r.tag = -1;
-    StartRunRequest(r);
+    if (StartRunRequest(r))
+        m_robotsPending.insert(static_cast<WORD>(host));
     return true;
 }

@@ -103,10 +103,12 @@ bool CQuarnDoc::ProcessResult(CConnection& conn)
         m_waitingFirstResponse = 0;
 
     if (tag == -1) {
+        const int host = m_db.Hosts().Find(CBuf(conn.m_url.GetHost()).GetText());
+        if (host >= 0)
+            m_robotsPending.erase(static_cast<WORD>(host));
         if (!IsSuccess(status))
             return true;
         ParseRobotsTxt(conn.m_body);
-        const int host = m_db.Hosts().Find(CBuf(conn.m_url.GetHost()).GetText());
         if (host < 0)
             return false;
         CBufArray& robots = m_db.RobotsTexts();

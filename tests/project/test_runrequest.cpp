@@ -355,3 +355,105 @@ TEST(RunRequest, AnswersAfterTheirRunAreIgnored)
     EXPECT_EQ(0, p.Status("http://s.test/slow.gif"));
     EXPECT_EQ(requests, p.doc.m_requestCount);
 }
+
+namespace
+{
+
+// A page whose image is a server-side map; probes left of x = 300 lead to left.html, the others
+// to right.html.
+void MapSite(ScriptedNet& net)
+{
+    net.answerFor = [](const CRunRequest& r) {
+        const std::string url = Url(r);
+        if (url == "http://s.test/")
+            return Page("<html><a href=\"map.cgi\"><img src=\"m.gif\" ismap></a></html>");
+        if (url.find("http://s.test/map.cgi?") == 0) {
+            Answer a = Status(302);
+            a.location = r.probeX * 30 + 15 < 300 ? "http://s.test/left.html" : "http://s.test/right.html";
+            return a;
+        }
+        if (url == "http://s.test/m.gif")
+            return File("GIF89a", "image/gif");
+        return Page("<html>" + url + "</html>");
+    };
+}
+
+int CountProbes(const ScriptedNet& net)
+{
+    int n = 0;
+    for (const CRunRequest& r : net.requests)
+        n += Url(r).find("map.cgi?") != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+// A server-side map is probed on its grid; the answers become a client-side map in the stored
+// page, and the targets are retrieved.
+TEST(RunRequest, ServerSideImageMapsBecomeClientSideMaps)
+{
+    RunProject p;
+    MapSite(p.net);
+    p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.Run(60000));
+    EXPECT_EQ(21 * 16, CountProbes(p.net));
+    const CRunRequest* first = FindRequest(p.net, "http://s.test/map.cgi?15,15");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(1u, first->maxSize);
+    EXPECT_EQ(0, first->probeX);
+    // The link around the image names the map first, as a page: it may be requested once before
+    // the map's own report turns it into a map; that answer is not taken as a probe's.
+    EXPECT_LE(p.net.CountRequests("http://s.test/map.cgi"), 1);
+    EXPECT_EQ(200, p.Status("http://s.test/map.cgi"));
+    EXPECT_EQ(200, p.Status("http://s.test/left.html"));
+    EXPECT_EQ(200, p.Status("http://s.test/right.html"));
+    const std::string page = p.Stored("index.htm");
+    EXPECT_NE(std::string::npos, page.find("USEMAP=#KVDMAP0")) << page;
+    EXPECT_NE(std::string::npos, page.find("<AREA SHAPE=RECT COORDS=0,0,300,480 HREF=\"left.html\"")) << page;
+    EXPECT_NE(std::string::npos, page.find("<AREA SHAPE=RECT COORDS=300,0,630,480 HREF=\"right.html\"")) << page;
+}
+
+// The grid follows the probe step kept within 2 to 480; Stop ends the probing; a probe that
+// cannot start is counted off. Each run ends.
+TEST(RunRequest, ImageMapProbingAlwaysEnds)
+{
+    {
+        RunProject p; // a step of 1000 is 480: one column and one row
+        MapSite(p.net);
+        p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
+        p.doc.m_settings.SetNumber(PS_PROBE_STEP, 1000);
+        p.AddStart("http://s.test/");
+        ASSERT_TRUE(p.Run());
+        EXPECT_EQ(1, CountProbes(p.net));
+        EXPECT_TRUE(FindRequest(p.net, "http://s.test/map.cgi?240,240"));
+        EXPECT_EQ(200, p.Status("http://s.test/map.cgi"));
+    }
+    {
+        RunProject p; // Stop while probing
+        MapSite(p.net);
+        p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
+        p.AddStart("http://s.test/");
+        p.doc.OnProjectStart();
+        ASSERT_TRUE(p.driver.RunUntil([&] { return CountProbes(p.net) >= 20; }, 10000));
+        p.doc.OnProjectStop();
+        EXPECT_FALSE(p.doc.IsProbing());
+        ASSERT_TRUE(p.driver.RunToEnd());
+        EXPECT_LT(CountProbes(p.net), 21 * 16);
+        EXPECT_EQ("Project Stopped by User:", p.Final());
+        EXPECT_FALSE(p.Find("http://s.test/map.cgi")->HasFlag(AF_QUEUED));
+    }
+    {
+        RunProject p; // probes that cannot start
+        MapSite(p.net);
+        p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
+        p.doc.m_settings.SetNumber(PS_PROBE_STEP, 240); // 2 by 2 cells
+        p.AddStart("http://s.test/");
+        p.doc.OnProjectStart();
+        ASSERT_TRUE(
+            p.driver.RunUntil([&] { return p.Status("http://s.test/") == 200 && p.doc.m_activeScanCount == 0; }, 5000));
+        p.net.refuseStarts = true;
+        ASSERT_TRUE(p.driver.RunToEnd());
+        EXPECT_EQ(200, p.Status("http://s.test/map.cgi")); // every cell counted: the map is done
+    }
+}
