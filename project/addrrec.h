@@ -14,6 +14,8 @@ class CStartAddr;
 class CStrPool;
 class CUrl;
 struct CAdmissionRules;
+class CString;
+struct CLinkInfo;
 
 // X(name, offset, width): the record's layout, in order.
 #define QUARN_ADDR_REC_FIELDS(X)                                                                                       \
@@ -207,6 +209,27 @@ public:
     CBuf GetLocalPath();
     CBuf GetServerFolder() const;
     CBuf GetPathAndFile() const;
+
+    // ---- Link texts of stored pages (project/linktext.cpp; the document's settings) ----
+    // The cached link mode (flag bits 9 to 12), 0 when not computed.
+    int GetLinkModeCache() const { return static_cast<int>((GetFlags() & AF_LINK_MODE_MASK) >> AF_LINK_MODE_SHIFT); }
+    void SetLinkModeCache(int mode)
+    {
+        SetFlags((GetFlags() & ~AF_LINK_MODE_MASK) |
+                 ((static_cast<DWORD>(mode) << AF_LINK_MODE_SHIFT) & AF_LINK_MODE_MASK));
+    }
+    // The form a link to this record takes: 1 to 4 a relative path (3, 4 short; 2, 4 with an added
+    // extension), 5 the not-retrieved script, 6 the full address, 7 "Pending_relink", 8 nothing
+    // (a map without a client map), 9 the client map.
+    int GetLinkMode();
+    // The mode of a target that was not retrieved.
+    int GetDefaultLinkMode() const;
+    // The text that replaces a link to this record on page pageIndex; out is returned.
+    CBuf& MakeLinkText(CBuf& out, int pageIndex, const CLinkInfo& link);
+    // The client-map text of a server-side image map; empty for none.
+    CBuf GetAltText() const;
+    // Why the record was not retrieved, as a text.
+    CString GetReasonText() const;
 
     const BYTE* Raw() const { return m_raw; }
     BYTE* Raw() { return m_raw; }

@@ -73,7 +73,7 @@ void CQuarnDoc::OnSaveProjectConfiguration()
 
 void CQuarnDoc::OnLoadProjectConfiguration()
 {
-    if (m_running || !m_host)
+    if (IsRunning() || !m_host)
         return;
     if (!m_host->AskOkCancel(QuarnString(IDS_CONFIG_LOAD_WARNING)))
         return;

@@ -97,7 +97,7 @@ WORD CQuarnDoc::CheckTypeAndSize(const CAddrRec& rec, DWORD& minSize, DWORD& max
 
 bool CQuarnDoc::ShouldRetrieve(CAddrRec& rec, bool update)
 {
-    return admission::ShouldRetrieve(GetAdmissionRules(), m_db, rec, update, m_aborting || m_stopRequested);
+    return admission::ShouldRetrieve(GetAdmissionRules(), m_db, rec, update, IsWindingDown());
 }
 
 WORD CQuarnDoc::SetStatus(CAddrRec& rec, WORD code)
@@ -147,7 +147,7 @@ bool CQuarnDoc::EvaluateAddress(CAddrRec& rec, bool update)
 void CQuarnDoc::QueueAddress(CAddrRec& rec, bool forced)
 {
     CActiveAddrDb active(m_db);
-    if (rec.IsPlaceholder() || rec.HasFlag(AF_QUEUED) || m_aborting || m_stopRequested)
+    if (rec.IsPlaceholder() || rec.HasFlag(AF_QUEUED) || IsWindingDown())
         return;
     rec.SetFlag(AF_QUEUED, true);
     if (AssignLocalFileNumber(rec) == 0)
@@ -155,11 +155,11 @@ void CQuarnDoc::QueueAddress(CAddrRec& rec, bool forced)
     const WORD index = rec.GetIndex();
     if (index == ADDR_NONE)
         return;
-    CGrowArray<DWORD>& queue =
-        rec.HasResult() && !(m_running && m_secondaryQueue.IsEmpty()) ? m_secondaryQueue : m_primaryQueue;
+    CRunQueue& queue =
+        rec.HasResult() && !(IsRunning() && m_secondaryQueue.IsEmpty()) ? m_secondaryQueue : m_primaryQueue;
     // The next request is taken from the end: files before further pages, pages in their order.
     if ((rec.IsNonPage() && rec.GetLinkKind() != 11) || forced)
-        queue.Add(index);
+        queue.PushBack(index, rec.GetHostNumber());
     else
-        queue.InsertAt(index, 0);
+        queue.PushFront(index, rec.GetHostNumber());
 }

@@ -108,3 +108,16 @@ void CQuarnDoc::AddListedToSelection(int index)
             m_selection.Find(static_cast<DWORD>(i), true);
     }
 }
+
+void CQuarnDoc::SetEnabled(int index, bool enable)
+{
+    CAddrRec* rec = m_db.GetRecord(index);
+    if (!rec)
+        return;
+    if (m_fileList)
+        m_fileList->SetAddressImage(index, enable ? 10 : 11);
+    if (m_tree && rec->HasFlag(AF_IN_TREE) && rec->HasFlag(AF_DISABLED) == enable)
+        m_tree->SetAddressImage(index, enable ? 0 : 2);
+    rec->SetFlag(AF_DISABLED, !enable);
+    SetModifiedFlag();
+}

@@ -11,6 +11,8 @@
 #include "platform/exception.h"
 #include "platform/types.h"
 
+class CConnection;
+
 // The address tree, keyed by address index.
 class CDocTree
 {
@@ -26,6 +28,8 @@ public:
     // Whether the selected item is expanded.
     virtual bool IsSelectedOpen() = 0;
     virtual void SelectFirst() = 0;
+    // The item's image: 0 enabled, 2 disabled.
+    virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
 };
 
 // The file list, keyed by address index.
@@ -41,6 +45,8 @@ public:
     virtual void AddOrRedrawAddress(int index, int contentClass) = 0;
     virtual bool HasFocus() = 0;
     virtual void GetSelectedRows(std::vector<Row>& rows) = 0;
+    // The row's image: 10 enabled page, 11 disabled page.
+    virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
 };
 
 // One progress window of a long operation: shown after its delay, polled for Cancel.
@@ -53,6 +59,15 @@ public:
     virtual void StepIt() = 0;
     // True once per press of Cancel.
     virtual bool CheckCancel() = 0;
+};
+
+// The application's dial-up settings (its Dialer section).
+struct CDialupSettings {
+    int use = 0; // 1: dial the entry below; 0: the default connection
+    CString entry;
+    int autoDisconnect = 0; // 1: hang up when a project completes or is stopped
+    bool autoReconnect = false;
+    bool confirmDisconnect = false;
 };
 
 // The application and the user as the document sees them. Every hook has a neutral default, so a
@@ -112,4 +127,55 @@ public:
     virtual bool GetExitWhenDone() { return false; }
     // Closes the program at the next chance (an unattended program whose project cannot run).
     virtual void RequestExit() {}
+
+    // ---- The run's share of the main window and the application ----
+    // Posts WM_CLOSE to the main window.
+    virtual void PostClose() {}
+    // The tool bar's Start, Pause, Abort and Stop buttons back to plain enabled.
+    virtual void ResetRunButtons() {}
+    // Text of status-bar pane 1 to 4 (1: the run state).
+    virtual void SetPaneText(int pane, const CString& text) { (void)pane, (void)text; }
+    // The main window's restart timer: posts Start once after ms; false when it cannot be set.
+    virtual bool SetRestartTimer(UINT ms)
+    {
+        (void)ms;
+        return false;
+    }
+    virtual void KillRestartTimer() {}
+    // Question box with Yes and No and the question icon; true for Yes.
+    virtual bool AskYesNo(const CString& text)
+    {
+        (void)text;
+        return false;
+    }
+    // A message that closes itself after the seconds (shown only to a watching user).
+    virtual void ShowTimedMessage(const CString& text, int seconds) { (void)text, (void)seconds; }
+    // Lets the next final run message through (the guard that lets one through per run).
+    virtual void ClearRunMessageShown() {}
+    // A connection of the run changed its state (the thread bar and the status panes).
+    virtual void OnConnectionState(const CConnection& conn, int state) { (void)conn, (void)state; }
+    // The text of thread button slot ("Idle" while the slot is idle), and the pop-up menu of
+    // that button with the text as its first item.
+    virtual CString GetSlotText(int slot)
+    {
+        (void)slot;
+        return "Idle";
+    }
+    virtual void TrackThreadMenu(int slot, const CString& text) { (void)slot, (void)text; }
+    // Dial-up through the main window's Connecting dialog; true when connected.
+    virtual bool ConnectDialup() { return false; }
+    virtual bool Reconnect() { return false; }
+    virtual CDialupSettings GetDialupSettings() { return CDialupSettings(); }
+    // The application's free-space limit of a run in megabytes; 0 or less: none.
+    virtual LONG GetFreeSpaceMB() { return 0; }
+    // One more file received, for the application's lifetime count.
+    virtual void CountRetrievedFile() {}
+    // The two addresses that the connectivity test requests (which: 0 first, 1 second).
+    virtual CString GetProbeAddress(int which) { return which == 0 ? kProbeAddress1 : kProbeAddress2; }
+    // The run report's path; empty until a report was written in this process.
+    virtual CString GetReportPath() { return CString(); }
+    virtual void SetReportPath(const CString& path) { (void)path; }
+
+    static constexpr const char* kProbeAddress1 = "http://www.wikipedia.org/";
+    static constexpr const char* kProbeAddress2 = "http://www.debian.org/";
 };

@@ -19,7 +19,7 @@
 
 CQuarnDoc::LoadOutcome CQuarnDoc::LoadProject(CArchive& ar, bool quiet)
 {
-    if (m_running)
+    if (IsRunning())
         return LOAD_CANCELLED;
     CProjectSettings settings;
     CAddrDb db;
@@ -164,7 +164,7 @@ bool CQuarnDoc::OnOpenDocument(const char* path)
         m_host->SetLastProject(path);
         m_host->SetLastRunProject(path);
     }
-    if (m_running)
+    if (IsRunning())
         return false;
     CFile file;
     CFileException error;
@@ -191,7 +191,7 @@ bool CQuarnDoc::OnOpenDocument(const char* path)
 bool CQuarnDoc::ReloadProject(const char* path)
 {
     CFile file;
-    if (m_running || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+    if (IsRunning() || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return false;
     LoadOutcome outcome = LOAD_REJECTED;
     if (m_host)

@@ -7,6 +7,7 @@
 #include "core/base/checksum.h"
 #include "platform/archive.h"
 #include "platform/fileops.h"
+#include "project/runtarget.h"
 #include "project/stringtable.h"
 
 const char PROJECT_FILE_EXT[] = "kvd";
@@ -15,12 +16,10 @@ const char UNTITLED_TITLE[] = "Untitled";
 CQuarnDoc* g_pQuarnDoc = nullptr;
 
 CQuarnDoc::CQuarnDoc()
-    : m_primaryQueue(0, 2048), m_secondaryQueue(0, 2048), m_selection(), m_keywordList(0, 32), m_categoryList(0, 32),
-      m_excludedTypeList(0, 32), m_addressPatternList(0, 32), m_linkPairs(), m_changedPages(), m_rescanPages(),
-      m_title(UNTITLED_TITLE)
+    : m_selection(), m_keywordList(0, 32), m_categoryList(0, 32), m_excludedTypeList(0, 32),
+      m_addressPatternList(0, 32), m_changedPages(), m_rescanPages(), m_title(UNTITLED_TITLE)
 {
     m_selection.SetGrowStep(32);
-    m_linkPairs.SetGrowStep(256);
     m_changedPages.SetGrowStep(64);
     m_rescanPages.SetGrowStep(64);
     m_settings.SetDefaults();
@@ -43,7 +42,7 @@ CQuarnDoc::~CQuarnDoc()
 
 void CQuarnDoc::DeleteContents()
 {
-    if (m_running)
+    if (IsRunning())
         return;
     if (m_tree)
         m_tree->DeleteAllItems();
@@ -69,7 +68,7 @@ void CQuarnDoc::DeleteContents()
     m_categoryList.Free();
     m_excludedTypeList.Free();
     m_addressPatternList.Free();
-    m_linkPairs.Free();
+    m_linkPairs.Clear();
     m_changedPages.Free();
     m_rescanPages.Free();
     m_cookieJar.Free();
@@ -82,7 +81,7 @@ void CQuarnDoc::DeleteContents()
 void CQuarnDoc::StartNewProject()
 {
     DeleteContents();
-    if (m_running)
+    if (IsRunning())
         return;
     // A new project must not inherit the last one's run automation. Emptying alone keeps it:
     // the reload after removing dead files applies none and must keep the run's limit and exit.
@@ -96,7 +95,7 @@ void CQuarnDoc::StartNewProject()
 
 bool CQuarnDoc::OnNewDocument()
 {
-    if (m_running)
+    if (IsRunning())
         return false;
     StartNewProject();
     return true;

@@ -3,6 +3,8 @@
 // and the application only through the faces of project/docviews.h, each of which may be absent.
 #pragma once
 
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/buf.h"
@@ -17,10 +19,19 @@
 #include "project/addrdb.h"
 #include "project/admission.h"
 #include "project/docviews.h"
+#include "project/linkpairs.h"
+#include "project/runclock.h"
+#include "project/runnet.h"
+#include "project/runqueue.h"
+#include "project/runstate.h"
 #include "project/settings.h"
 #include "project/store.h"
 
 class CArchive;
+class CConnection;
+class CHtmlScanner;
+class CRunTarget;
+struct CLinkInfo;
 
 // The project file's extension, without its dot.
 extern const char PROJECT_FILE_EXT[];
@@ -40,6 +51,11 @@ public:
     void SetTree(CDocTree* tree) { m_tree = tree; }
     void SetFileList(CDocFileList* list) { m_fileList = list; }
     CDocHost* GetHost() const { return m_host; }
+    // The network and the clock of the run (null: the connection manager, the real clock).
+    void SetNet(CRunNet* net) { m_net = net ? net : &TheConnectionRunNet(); }
+    void SetClock(CRunClock* clock) { m_clock = clock ? clock : &TheRunClock(); }
+    CRunNet& Net() { return *m_net; }
+    CRunClock& Clock() { return *m_clock; }
 
     // ---- Life cycle ----
     // Empties the project (refused while running): views, counters, database, settings, queues,
@@ -128,6 +144,94 @@ public:
     // the next request is taken, pages at the front. The record gets its local-file number first.
     void QueueAddress(CAddrRec& rec, bool forced);
 
+    // ---- The run (run*.cpp, relink*.cpp) ----
+    // The run's state. Running covers Start to the clearing of the run at its end.
+    const CRunState& GetRunState() const { return m_run; }
+    bool IsRunning() const { return m_run.IsRunning(); }
+    bool IsPaused() const { return m_run.IsPaused(); }
+    bool IsStopRequested() const { return m_run.IsStopping(); }
+    bool IsAborting() const { return m_run.IsAborting(); }
+    // Stop or Abort was chosen: nothing more is queued or started.
+    bool IsWindingDown() const { return m_run.IsWindingDown(); }
+    // The one place where the run's state moves (CRunState::Apply); false when the event does not
+    // apply in the present state.
+    bool MoveRun(RunEvent event) { return m_run.Apply(event); }
+    // Number of the run under way (0 before the first): every request carries it through the
+    // run's own message target, so that a late answer finds no run to change.
+    DWORD GetRunNumber() const { return m_runNumber; }
+    // The run's message target (0 while no run is under way).
+    HWND GetRunWindow() const;
+    // How long Abort and the end of a run wait for the run's workers to report (60 seconds).
+    void SetWorkerWaitMs(int ms) { m_workerWaitMs = ms; }
+
+    // Run control (runcontrol.cpp).
+    void OnProjectStart();
+    bool ScanDatabase();
+    void OnIdleTick();
+    void OnProjectPause();
+    void OnProjectStop();
+    void OnProjectAbort();
+    void OnProjectRunSequentially();
+    void OnUpdateNow() { RetrieveSelection(true); }
+    void OnRetrieveNow() { RetrieveSelection(false); }
+    void RetrieveSelection(bool updateOnly);
+    void ShowRunState();
+    void OnThreadPane(UINT command) { ShowThreadMenu(static_cast<int>(command) - 32900); }
+    void ShowThreadMenu(int slot);
+    void OnAbortRetrieval();
+    static void PumpMessages();
+    // Builds the keyword, category, excluded-type and address-pattern lists from the settings.
+    void BuildPatternLists();
+    // Sets or clears the record's disabled bit, keeping both views' images in step.
+    void SetEnabled(int index, bool enable);
+    // Enabled and checked states of the run commands (Start 32775 and Run Sequentially 33033,
+    // Stop 32780, Pause 32777, Abort 32776).
+    bool IsCommandEnabled(UINT command) const;
+    bool IsCommandChecked(UINT command) const;
+
+    // Queues and requests (runrequest.cpp; QueueAddress is with the admission rules).
+    bool DequeueAddress(DWORD index, bool primary);
+    CAddrRec* GetQueuedRecord(int position);
+    CBuf GetQueuedHost(int position);
+    void StartNextRequest();
+    bool OnServerRecorded(CConnection& conn);
+    bool IsProbing() const { return m_probeX != 0 && m_probeY != 0; }
+
+    // Results and found links (runresult.cpp, runlinks.cpp).
+    bool ProcessResult(CConnection& conn);
+    bool AddFoundLink(CLinkInfo& link, LONG pageIndex);
+    bool OnScanFinished(CHtmlScanner& scan);
+    void SetSessionStatus(CAddrRec& rec, WORD code);
+    bool MatchesKeywords(const CBuf& text);
+    void BuildClientMap(int index);
+    void ExploreClassFile(const CBuf& bytes, CAddrRec& rec);
+
+    // Relinking (relink.cpp).
+    void AddLinkPair(DWORD page, DWORD target);
+    void OnAddressChanged(CAddrRec& rec, int previousMode);
+    void RescanNext(bool threaded);
+    void RescanPage(DWORD index, bool threaded);
+    void UpdateLinks();
+    void RelinkAll();
+
+    // The end of a run (runend.cpp).
+    void EndRun();
+    // The run report (runreport.cpp) and the removal of dead files after a run.
+    void WriteReport();
+    int RemoveDeadFiles();
+
+    // ---- For the link texts (linktext.cpp) ----
+    // The full local path of the record's file ("/" separators); empty when it has none.
+    CBuf LocalPathOf(CAddrRec& rec);
+    // The folder of a code-base resource's own directory below the project folder.
+    CBuf ServerDirectoryPath(CAddrRec& rec);
+    // The relative link text from page pageIndex to the target, in the short form when asked.
+    void RelativeLinkText(CAddrRec& target, int pageIndex, const CLinkInfo& link, bool shortForm, CBuf& out);
+    // The target for scans on this thread (rescans in place, client-side maps).
+    HWND LocalScanWindow();
+    // The temporary folder of the run's large bodies: the project folder and "kvdtmp".
+    CBuf GetTempFolder() const;
+
     // ---- Local names (project/docnames.cpp; the rules are in project/localname.h) ----
     // The record's local-file number, given once; 0 only for a placeholder. A record's name and
     // paths are CAddrRec::GetLocalName, GetRelativePath and GetLocalPath.
@@ -163,21 +267,18 @@ public:
     CProjectSettings m_settings;
     CAddrDb m_db;
 
-    CGrowArray<DWORD> m_primaryQueue;
-    CGrowArray<DWORD> m_secondaryQueue;
+    CRunQueue m_primaryQueue;
+    CRunQueue m_secondaryQueue;
     CDWordSet m_selection;
     CPatternList m_keywordList;
     CPatternList m_categoryList;
     CPatternList m_excludedTypeList;
     CPatternList m_addressPatternList;
-    CPairMap m_linkPairs;
+    CLinkPairs m_linkPairs;
     CDWordSet m_changedPages;
     CDWordSet m_rescanPages;
     CGrowArray<WORD> m_sessionStatus; // by address index
 
-    BYTE m_running = 0;
-    BYTE m_stopRequested = 0;
-    BYTE m_aborting = 0;
     BYTE m_restartWhenDone = 0;
 
     DWORD m_bytesReceived = 0;
@@ -187,7 +288,6 @@ public:
     DWORD m_successCount = 0;
     DWORD m_newFileCount = 0;
 
-    BYTE m_paused = 0;
     BYTE m_runSequentially = 0;
     // Bytes of every file in the project folder; 64-bit, since a copy of a large site passes 4 GiB.
     ULONGLONG m_folderSize = 0;
@@ -245,6 +345,67 @@ public:
     WORD m_firstResponseStatus = 0;
 
 private:
+    friend class CRunTarget;
+
+    // Empties a queue, clearing the queue marks of its records.
+    void DropQueue(CRunQueue& queue);
+    // Ends image-map probing.
+    void EndProbing();
+    // Posts Abort to the main window (limits never abort from inside the tick).
+    void PostAbort();
+    // Pumps messages until every worker of the run has reported or maxMs have passed.
+    void WaitForRunWorkers(int maxMs);
+    void AdvanceSequence();
+    // Requests (runrequest.cpp).
+    int PickQueuePosition();
+    // True when the record's request must not start now: its server's robots file is still being
+    // fetched, or (then dequeued as 715) the lines that came exclude it.
+    bool RobotsHold(CAddrRec& rec, int position);
+    void StartRecordRequest(CAddrRec& rec);
+    bool StartRunRequest(const CRunRequest& request);
+    void CredentialsFor(const CAddrRec& rec, const CUrl& url, CString& account, CString& password);
+    void BeginProbing(CAddrRec& rec);
+    void StartProbe();
+    void ReadLocalFile(CAddrRec& rec);
+    // Results (runresult.cpp).
+    void StartConnectivityTest(int tag);
+    bool RetryIfDue(CConnection& conn, CAddrRec& rec);
+    bool ProcessProbeAnswer(CConnection& conn, CAddrRec& map);
+    void CountProbeAnswer(int mapIndex);
+    void SetMapText(CAddrRec& map, const CBuf& text);
+    // Relinking (relink.cpp).
+    int CurrentLinkMode(CAddrRec& rec);
+    bool NeedsRelink(DWORD index);
+    void MarkScannedInRun(DWORD index);
+    // The end (runend.cpp).
+    bool TrimProjectFolder();
+    void ShowFinalMessage(bool stopRequested);
+    void CleanTempFolder();
+
+    CRunState m_run;
+    CRunNet* m_net = &TheConnectionRunNet();
+    CRunClock* m_clock = &TheRunClock();
+    std::unique_ptr<CRunTarget> m_runTarget;
+    std::unique_ptr<CRunTarget> m_localTarget;
+    DWORD m_runNumber = 0;
+    int m_runWorkers = 0; // connections of the run started and not yet reported done
+    bool m_inStart = false;
+    bool m_inAbort = false;
+    bool m_inEndRun = false;
+    bool m_inUpdateLinks = false;
+    bool m_scanQueuedNetwork = false; // the last database scan queued an http, ftp or https address
+    int m_probeMap = -1;              // the map whose probe answers are still counted
+    // For the final relink: pages scanned in this run, the statuses at Start, and whether some
+    // address changed the mode of its links.
+    std::vector<bool> m_scannedInRun;
+    std::unordered_set<DWORD> m_scanning;     // pages that a scan worker holds now
+    std::unordered_set<WORD> m_robotsPending; // servers whose robots file is being fetched
+    std::vector<WORD> m_startStatuses;
+    bool m_linkModesChanged = false;
+    bool m_recordsChanged = false;
+    // How long Abort and the end of a run wait for the run's workers to report.
+    int m_workerWaitMs = 60000;
+
     // REJECTED: unreadable (a run message); INVALID: tag 0xFEEDBEAD or a damaged old file
     // (an information message).
     enum LoadOutcome { LOAD_OK, LOAD_REJECTED, LOAD_INVALID, LOAD_CANCELLED };

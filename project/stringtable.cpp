@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "project/runstrings.h"
+
 namespace
 {
 
@@ -35,17 +37,10 @@ const StringEntry g_strings[] = {
 
 const char* QuarnString(UINT id)
 {
-    size_t lo = 0, hi = sizeof(g_strings) / sizeof(g_strings[0]);
-    while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (g_strings[mid].id == id)
-            return g_strings[mid].text;
-        if (g_strings[mid].id < id)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return "";
+    const char* text = FindStringText(g_strings, id);
+    if (!text)
+        text = QuarnRunString(id);
+    return text ? text : "";
 }
 
 CString QuarnCommandPrompt(UINT id)

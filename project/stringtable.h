@@ -2,8 +2,26 @@
 // code. Texts are used as they stand; formats hold the program's own conversions only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/cstring.h"
 #include "platform/types.h"
+
+// The text of id in a table sorted by id (entries with .id and .text); null when absent.
+template <class Entry, size_t N> const char* FindStringText(const Entry (&table)[N], UINT id)
+{
+    size_t lo = 0, hi = N;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (table[mid].id == id)
+            return table[mid].text;
+        if (table[mid].id < id)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return nullptr;
+}
 
 // The text of a string resource; an empty text for an id the table does not hold.
 const char* QuarnString(UINT id);

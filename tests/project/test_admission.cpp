@@ -626,8 +626,15 @@ struct Doc {
         return index;
     }
     CAddrRec& Rec(int i) { return Deref(doc.m_db.GetRecord(i)); }
-    std::vector<DWORD> Primary() { return {doc.m_primaryQueue.begin(), doc.m_primaryQueue.end()}; }
-    std::vector<DWORD> Secondary() { return {doc.m_secondaryQueue.begin(), doc.m_secondaryQueue.end()}; }
+    static std::vector<DWORD> Entries(const CRunQueue& queue)
+    {
+        std::vector<DWORD> out;
+        for (int i = 0; i < queue.GetCount(); ++i)
+            out.push_back(queue[i]);
+        return out;
+    }
+    std::vector<DWORD> Primary() { return Entries(doc.m_primaryQueue); }
+    std::vector<DWORD> Secondary() { return Entries(doc.m_secondaryQueue); }
 };
 
 } // namespace
@@ -663,15 +670,15 @@ TEST(AdmissionDoc, EvaluateQueuesPagesInFrontAndFilesAtTheEnd)
     d.doc.EvaluateAddress(d.Rec(done), false);
     EXPECT_EQ(std::vector<DWORD>{DWORD(done)}, d.Secondary());
     int done2 = d.Add("http://www.site.com/done2.htm", start, LINK_HREF, 200, 1);
-    d.doc.m_running = 1;
+    d.doc.MoveRun(RunEvent::Start);
     d.doc.m_secondaryQueue.Free();
     d.doc.EvaluateAddress(d.Rec(done2), false);
     EXPECT_EQ(DWORD(done2), d.Primary().front());
-    d.doc.m_running = 0;
+    d.doc.MoveRun(RunEvent::End), d.doc.MoveRun(RunEvent::Finish);
 
     // Nothing is queued while the run stops.
     int late = d.Add("http://www.site.com/late.htm", start);
-    d.doc.m_stopRequested = 1;
+    d.doc.MoveRun(RunEvent::Start), d.doc.MoveRun(RunEvent::Stop);
     EXPECT_FALSE(d.doc.EvaluateAddress(d.Rec(late), false));
     d.doc.QueueAddress(d.Rec(late), true);
     EXPECT_FALSE(d.Rec(late).HasFlag(AF_QUEUED));

@@ -196,11 +196,11 @@ TEST(ConfigFile, LoadDoesNothingWhileRunningOrAfterCancel)
 
     Doc d;
     d.host.fileName = path;
-    d.doc.m_running = 1;
+    d.doc.MoveRun(RunEvent::Start);
     d.doc.OnLoadProjectConfiguration();
     EXPECT_TRUE(d.host.questions.empty());
     EXPECT_EQ(10u, d.doc.m_settings.GetNumber(PS_CONNECTIONS));
-    d.doc.m_running = 0;
+    d.doc.MoveRun(RunEvent::End), d.doc.MoveRun(RunEvent::Finish);
 
     d.host.answerOk = false;
     d.doc.OnLoadProjectConfiguration();
@@ -209,11 +209,11 @@ TEST(ConfigFile, LoadDoesNothingWhileRunningOrAfterCancel)
     EXPECT_EQ(10u, d.doc.m_settings.GetNumber(PS_CONNECTIONS));
 
     // The save command works while running.
-    d.doc.m_running = 1;
+    d.doc.MoveRun(RunEvent::Start);
     d.host.fileName = dir.File("running.cfg");
     d.doc.OnSaveProjectConfiguration();
     EXPECT_EQ(3429u, quarntest::ReadFile(d.host.fileName).size());
-    d.doc.m_running = 0;
+    d.doc.MoveRun(RunEvent::End), d.doc.MoveRun(RunEvent::Finish);
 }
 
 TEST(ConfigFile, RoundTripThroughTheFunctions)

@@ -588,14 +588,14 @@ TEST(ProjectFile, OpenRefusedWhileRunning)
     ASSERT_TRUE(quarntest::WriteFile(path, CurrentFile()));
     Doc d;
     GiveContent(d.doc);
-    d.doc.m_running = 1;
+    d.doc.MoveRun(RunEvent::Start);
     EXPECT_FALSE(d.doc.OnOpenDocument(path.c_str()));
     EXPECT_FALSE(d.doc.OnNewDocument());
     d.doc.DeleteContents();
     EXPECT_EQ(1, d.doc.m_db.GetRecordCount());
     EXPECT_EQ(7u, d.doc.m_settings.GetNumber(PS_CONNECTIONS));
     EXPECT_STREQ("/nowhere/before.kvd", d.doc.GetPathName());
-    d.doc.m_running = 0;
+    d.doc.MoveRun(RunEvent::End), d.doc.MoveRun(RunEvent::Finish);
 }
 
 // A current file of n root records, for the progress window's polls (every 128 records).

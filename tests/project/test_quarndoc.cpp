@@ -66,8 +66,6 @@ TEST(QuarnDoc, ConstructionPublishesDocumentAndDatabase)
         EXPECT_EQ(-1, doc.m_probeRecord);
         EXPECT_EQ(600u, doc.m_settings.GetNumber(PS_AUTOSAVE_INTERVAL));
         EXPECT_STREQ("Untitled", doc.GetTitle());
-        EXPECT_EQ(2048u, doc.m_primaryQueue.GetGrowStep());
-        EXPECT_EQ(256u, doc.m_linkPairs.GetGrowStep());
         EXPECT_NE(0, doc.m_lastAutosave.GetTime());
     }
     EXPECT_EQ(nullptr, g_pQuarnDoc);
@@ -81,11 +79,11 @@ TEST(QuarnDoc, DeleteContentsEmptiesEverythingANewProjectMustNotInherit)
     d.AddStart(root);
     d.doc.ShowInTree(d.Rec(root), false, false);
     d.doc.m_settings.SetNumber(PS_CONNECTIONS, 3);
-    d.doc.m_primaryQueue.Add(0);
-    d.doc.m_secondaryQueue.Add(0);
+    d.doc.m_primaryQueue.PushBack(0, 0);
+    d.doc.m_secondaryQueue.PushBack(0, 0);
     d.doc.m_changedPages.Find(1, true);
     d.doc.m_rescanPages.Find(1, true);
-    d.doc.m_linkPairs.Find(CPair{1, 2}, true);
+    d.doc.m_linkPairs.Add(1, 2);
     d.doc.m_keywordList.Compile("car");
     d.doc.m_sessionStatus.Add(404);
     d.doc.m_cookieJar.SetCount(1);

@@ -1,0 +1,233 @@
+// ctest-label: thread
+// The texts that replace links in stored pages (relative paths, full addresses, the script that
+// says why a file is missing, the markers of unknown short names), the reasons, and the
+// bookkeeping that finds the pages whose links change during a run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/base/fileutil.h"
+#include "core/page/linkinfo.h"
+#include "tests/project/runfixture.h"
+
+using namespace runtest;
+
+namespace
+{
+
+std::string Text(const CBuf& b)
+{
+    return b.GetLength() ? std::string(b.GetData(), static_cast<size_t>(b.GetLength())) : std::string();
+}
+
+struct Links : RunProject {
+    int page = -1;
+    Links(bool replicate = true)
+    {
+        doc.m_settings.SetFlag(PS_REPLICATE_DIRS, replicate);
+        page = Add("http://h.test/dir1/p.htm", ADDR_NONE, 200, 1);
+        doc.m_db.StartAddrs().Add(CStartAddr(0, 1, "", "", "", 5, 0, static_cast<DWORD>(page)));
+    }
+    int Add(const char* address, int referrer, WORD status, WORD type, BYTE kind = LINK_HREF)
+    {
+        CUrl url(address, theDefaultUrl, false);
+        bool isNew = false;
+        int index = doc.m_db.Add(url, kind, referrer < 0 ? ADDR_NONE : static_cast<WORD>(referrer), &isNew);
+        EXPECT_GE(index, 0) << address;
+        CAddrRec& rec = *doc.m_db.GetRecord(index);
+        rec.SetStatus(status);
+        rec.SetTypeNumber(type);
+        doc.AssignLocalFileNumber(rec);
+        return index;
+    }
+    std::string LinkText(int target, BYTE kind = LINK_HREF)
+    {
+        CLinkInfo link;
+        link.kind = kind;
+        CBuf out;
+        doc.m_db.GetRecord(target)->SetLinkModeCache(0);
+        doc.m_db.GetRecord(target)->MakeLinkText(out, page, link);
+        return Text(out);
+    }
+};
+
+} // namespace
+
+// Relative paths from the page to the local copies, folder names compared with case (Dir1 and
+// dir1 are two folders here), a code base in the page's own folder as ".".
+TEST(LinkText, RelativePaths)
+{
+    Links l;
+    const int sub = l.Add("http://h.test/dir1/sub/b.htm", l.page, 200, 1);
+    const int sibling = l.Add("http://h.test/dir2/x.htm", l.page, 200, 1);
+    const int cased = l.Add("http://h.test/Dir1/y.htm", l.page, 200, 1);
+    const int same = l.Add("http://h.test/dir1/q.htm", l.page, 200, 1);
+    const int codebase = l.Add("http://h.test/dir1/", l.page, 0, 0, LINK_CODEBASE);
+    const int odd = l.Add("http://h.test/dir1/a b%25c.htm", l.page, 200, 1);
+    EXPECT_EQ("sub/b.htm", l.LinkText(sub));
+    EXPECT_EQ("../dir2/x.htm", l.LinkText(sibling));
+    EXPECT_EQ("../Dir1/y.htm", l.LinkText(cased));
+    EXPECT_EQ("q.htm", l.LinkText(same));
+    EXPECT_EQ(".", l.LinkText(codebase, LINK_CODEBASE));
+    EXPECT_EQ("a%20b%25c.htm", l.LinkText(odd)); // the stored name is "a b%c.htm"
+
+    // A link from a page that is no record gives the marker of the failure.
+    CLinkInfo link;
+    CBuf out;
+    l.doc.m_db.GetRecord(sub)->MakeLinkText(out, 9999, link);
+    EXPECT_EQ("error002", Text(out));
+}
+
+// What a link to an address that was not retrieved becomes, by the setting +2936.
+TEST(LinkText, AddressesNotRetrieved)
+{
+    struct Row {
+        BYTE setting;
+        WORD status;
+        BYTE kind;
+        const char* expected; // "JS" for the script, else the text
+    };
+    const Row rows[] = {
+        {0, 404, LINK_HREF, "JS"},
+        {0, 404, LINK_IMAGE, "i.gif"}, // embedded: the local path, as if retrieved
+        {0, 707, LINK_SRC, "i.gif"},   // a frame too
+        {1, 404, LINK_HREF, "http://h.test/dir1/i.gif"},
+        {1, 404, LINK_IMAGE, "i.gif"},
+        {2, 404, LINK_HREF, "i.gif"},
+        {3, 404, LINK_IMAGE, "http://h.test/dir1/i.gif"},
+        {4, 200, LINK_HREF, "http://h.test/dir1/i.gif"}, // never localised
+        {0, 200, LINK_HREF, "i.gif"},
+    };
+    for (const Row& row : rows) {
+        Links l;
+        l.doc.m_settings.SetNumber(PS_UNRETRIEVED_LINKS, row.setting);
+        const int target = l.Add("http://h.test/dir1/i.gif", l.page, row.status, 4, row.kind);
+        const std::string text = l.LinkText(target, row.kind);
+        if (std::string(row.expected) == "JS") {
+            EXPECT_EQ(0u,
+                      text.find("javascript:if(confirm('http://h.test/dir1/i.gif  \\n\\nThis file was not retrieved by "
+                                "Tarnwick Quarn, because the server reports that this file cannot be found.  "
+                                "\\n\\nDo you want to open it from the server?'))window.location='"))
+                << text;
+        } else {
+            EXPECT_EQ(row.expected, text) << int(row.setting) << " " << row.status << " " << int(row.kind);
+        }
+    }
+}
+
+// Reasons texts by status, and what a not-retrieved link tells for each.
+TEST(LinkText, Reasons)
+{
+    Links l;
+    struct Row {
+        WORD status;
+        DWORD flags;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {404, 0, "the server reports that this file cannot be found."},
+        {410, 0, "the server reports that the item is unavailable."},
+        {503, 0, "the server reports that an error occurred that prevented retrieval."},
+        {707, 0, "it is linked too far away from its Starting Address."},
+        {715, 0, "it is addressed on a path excluded by the site's Robot Exclusion parameters."},
+        {731, 0, "it was deleted in order to comply with a project limit condition."},
+        {799, 0, "of an unknown error. Please send an email to Corvantis at support@corvantis.example to report this."},
+        {724, 0, "it was unavailable, or its retrieval was aborted, or the project was stopped too soon."},
+        {404, AF_DELETED, "it was deleted using Tarnwick Quarn's Delete command."},
+        {404, AF_DISABLED, "it is disabled, or it is linked from an item that is disabled"},
+    };
+    for (const Row& row : rows) {
+        const int r = l.Add(("http://h.test/r" + std::to_string(row.status) + std::to_string(row.flags)).c_str(),
+                            l.page, row.status, 1);
+        l.doc.m_db.GetRecord(r)->SetFlags(row.flags);
+        EXPECT_EQ(0u, std::string(l.doc.m_db.GetRecord(r)->GetReasonText()).find(row.reason)) << row.status;
+    }
+}
+
+// A server's address with quotes, angle brackets and escapes cannot end the attribute or the
+// script string of the not-retrieved script; its "'" is escaped for the script, its "%" for the
+// link's own decoding.
+TEST(LinkText, TheNotRetrievedScriptHoldsAnyAddressSafely)
+{
+    Links l;
+    const int target = l.Add("http://h.test/dir1/a%27);alert(1)//'<b>\".htm", l.page, 404, 1);
+    const std::string text = l.LinkText(target);
+    ASSERT_EQ(0u, text.find("javascript:if(confirm('")) << text;
+    EXPECT_EQ(std::string::npos, text.find('"'));
+    EXPECT_EQ(std::string::npos, text.find('<'));
+    EXPECT_EQ(std::string::npos, text.find('>'));
+    EXPECT_EQ(std::string::npos, text.find("%27")); // every % is escaped: the browser's decoding gives %27 back
+    EXPECT_NE(std::string::npos, text.find("a%2527);alert(1)//%2527%253Cb%253E%2522.htm"));
+    // The script's own quotes are the only bare ones: the message, the address and the end.
+    size_t quotes = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        quotes += text[i] == '\'' && (i == 0 || text[i - 1] != '\\');
+    EXPECT_EQ(4u, quotes);
+}
+
+// Short names are known only once the file is stored: until then "Pending_relink".
+TEST(LinkText, ShortNamesWaitForTheStoredFile)
+{
+    Links l;
+    l.doc.m_settings.SetFlag(PS_SHORT_NAMES, true);
+    const int target = l.Add("http://h.test/dir1/s.htm", l.page, 200, 1);
+    EXPECT_EQ("Pending_relink", l.LinkText(target));
+    const std::string path = l.doc.m_db.GetRecord(target)->GetLocalPath().GetText();
+    ASSERT_TRUE(CreateDirectories(path.c_str(), false));
+    ASSERT_TRUE(quarntest::WriteFile(path, "x"));
+    EXPECT_EQ("s.htm", l.LinkText(target));
+}
+
+// A redirect chain that leaves the table or meets itself away from its start is bad: links to it
+// read "err:bad_redirect"; a good chain links to its end.
+TEST(LinkText, Redirects)
+{
+    Links l;
+    const int a = l.Add("http://h.test/dir1/a.htm", l.page, 301, 0);
+    const int b = l.Add("http://h.test/dir1/b.htm", l.page, 302, 0);
+    const int c = l.Add("http://h.test/dir1/c.htm", l.page, 302, 0);
+    const int d = l.Add("http://h.test/dir1/d.htm", l.page, 200, 1);
+    l.doc.m_db.GetRecord(a)->SetRedirectIndex(static_cast<WORD>(b));
+    l.doc.m_db.GetRecord(b)->SetRedirectIndex(static_cast<WORD>(c));
+    l.doc.m_db.GetRecord(c)->SetRedirectIndex(static_cast<WORD>(b)); // b and c loop
+    EXPECT_EQ("err:bad_redirect", l.LinkText(a));
+    EXPECT_EQ(302, l.doc.m_db.GetRecord(b)->GetStatus()); // only a walk that returns to its start marks 729
+    l.doc.m_db.GetRecord(c)->SetRedirectIndex(static_cast<WORD>(d));
+    EXPECT_EQ("d.htm", l.LinkText(a));
+}
+
+// A page waits for its open targets; once none is left and one of them changed its link mode, the
+// page is to be rescanned. A target answered while the page's own scan still reports links leaves
+// the page owed a rescan.
+TEST(Relinking, PairsAndThePagesToRescan)
+{
+    Links l;
+    const int t1 = l.Add("http://h.test/dir1/t1.htm", l.page, 0, 0);
+    const int t2 = l.Add("http://h.test/dir1/t2.htm", l.page, 0, 0);
+    CAddrRec& r1 = *l.doc.m_db.GetRecord(t1);
+    CAddrRec& r2 = *l.doc.m_db.GetRecord(t2);
+    l.doc.AddLinkPair(l.page, t1);
+    l.doc.AddLinkPair(l.page, t2);
+    r1.SetStatus(200), r1.SetTypeNumber(1);
+    l.doc.OnAddressChanged(r1, 5); // 5 -> 1: changed, but t2 is still open
+    EXPECT_EQ(-1, l.doc.m_rescanPages.Find(l.page));
+    EXPECT_GE(l.doc.m_changedPages.Find(l.page), 0);
+    r2.SetStatus(404);
+    l.doc.OnAddressChanged(r2, 5); // 5 -> 5: unchanged, and the last open one
+    EXPECT_GE(l.doc.m_rescanPages.Find(l.page), 0);
+    EXPECT_EQ(-1, l.doc.m_changedPages.Find(l.page));
+
+    // The page reports one more link while it waits in the rescan set: it stays owed.
+    const int t3 = l.Add("http://h.test/dir1/t3.htm", l.page, 0, 0);
+    l.doc.AddLinkPair(l.page, t3);
+    EXPECT_EQ(-1, l.doc.m_rescanPages.Find(l.page));
+    EXPECT_GE(l.doc.m_changedPages.Find(l.page), 0);
+    l.doc.OnAddressChanged(*l.doc.m_db.GetRecord(t3), l.doc.m_db.GetRecord(t3)->GetLinkMode());
+    EXPECT_GE(l.doc.m_rescanPages.Find(l.page), 0);
+
+    // Relinking off: nothing is paired.
+    Links off;
+    off.doc.m_settings.SetFlag(PS_LOCALIZE_ALL, false);
+    off.doc.AddLinkPair(off.page, 1);
+    EXPECT_TRUE(off.doc.m_linkPairs.IsEmpty());
+}
