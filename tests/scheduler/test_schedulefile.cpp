@@ -334,6 +334,31 @@ TEST_F(ScheduleFile, EveryDamagedFileKeepsItsOwnCopy)
     EXPECT_EQ(names, expected);
 }
 
+// At most a thousand copies are kept (".bad" to ".bad.999"); once every name is taken, a further
+// damaged file gets none, and no copy already kept is ever replaced.
+TEST_F(ScheduleFile, CopiesStopAtATheThousandthWithoutReplacingAny)
+{
+    quarntest::TempDir dir;
+    const std::string path = dir.File("schedule.ini");
+    doc.SetPathName(V(path));
+    auto copyName = [&](int n) { return path + (n == 0 ? std::string(".bad") : ".bad." + std::to_string(n)); };
+    for (int n = 0; n < 999; ++n)
+        ASSERT_TRUE(quarntest::WriteFile(copyName(n), "copy " + std::to_string(n)));
+    // The last free name is still used ...
+    const std::string damaged = Fixture("schedule-truncated.ini");
+    ASSERT_TRUE(quarntest::WriteFile(path, damaged));
+    EXPECT_FALSE(doc.Load(CTimeValue(kNow)));
+    EXPECT_EQ(quarntest::ReadFile(copyName(999)), damaged);
+    // ... and past it nothing more is kept, while every earlier copy stays as it was.
+    ASSERT_TRUE(quarntest::WriteFile(path, "abc"));
+    EXPECT_FALSE(doc.Load(CTimeValue(kNow)));
+    struct stat st;
+    EXPECT_NE(stat(copyName(1000).c_str(), &st), 0);
+    for (int n = 0; n < 999; ++n)
+        ASSERT_EQ(quarntest::ReadFile(copyName(n)), "copy " + std::to_string(n)) << n;
+    EXPECT_EQ(quarntest::ReadFile(copyName(999)), damaged);
+}
+
 TEST_F(ScheduleFile, MissingFileIsAnEmptyScheduleAndGoodFilesReload)
 {
     quarntest::TempDir dir;
