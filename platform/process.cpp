@@ -126,7 +126,7 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
             return -1;
         }
     }
-    if (HasNul(options.inputPath) || HasNul(options.outputPath)) {
+    if (HasNul(options.inputPath) || HasNul(options.outputPath) || HasNul(options.workingFolder)) {
         errno = EINVAL;
         return -1;
     }
@@ -156,6 +156,8 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
     // Nothing but the standard descriptors reaches the child.
     if (rc == 0)
         rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    if (rc == 0 && !options.workingFolder.empty())
+        rc = posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingFolder.c_str());
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -237,4 +239,13 @@ ProcessExit StopProcess(pid_t pid, int graceMs)
         return end;
     kill(pid, SIGKILL);
     return WaitProcess(pid);
+}
+
+bool StartDetachedProcess(const std::vector<std::string>& argv, const SpawnOptions& options)
+{
+    const pid_t pid = SpawnProcess(argv, options);
+    if (pid <= 0)
+        return false;
+    std::thread([pid]() { WaitProcess(pid); }).detach();
+    return true;
 }

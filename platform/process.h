@@ -42,6 +42,8 @@ struct SpawnOptions {
     // The child's standard output and error are appended to this file (made 0600 when new);
     // empty: this process's own.
     std::string outputPath;
+    // The child's working folder; empty: this process's own.
+    std::string workingFolder;
 };
 
 // This process's environment, "NAME=value" each.
@@ -62,6 +64,10 @@ struct ProcessExit {
     int code = 0;
     bool Succeeded() const { return how == ProcessEnd::Exited && code == 0; }
 };
+
+// Starts the program and leaves it to run: a thread of its own waits for it, so that it never
+// lingers as a zombie. False when it cannot be started.
+bool StartDetachedProcess(const std::vector<std::string>& argv, const SpawnOptions& options = SpawnOptions());
 
 // Waits without a time limit until the child ends, and reaps it. Only this child is waited for
 // (never any other child of the process), on any thread.

@@ -1,4 +1,5 @@
-// The run's string texts, looked up through QuarnString (project/stringtable.h).
+// The ids of the run's string texts (the texts are in the program's one table, QuarnString of
+// project/stringtable.h) and its command ids.
 #pragma once
 
 #include "platform/types.h"
@@ -8,9 +9,6 @@
 extern const char QUARN_PRODUCT_NAME[];
 // The maker's support address of the unknown-error reason.
 extern const char QUARN_SUPPORT_ADDRESS[];
-
-// The text of a run string, null for an id that is not one.
-const char* QuarnRunString(UINT id);
 
 enum : UINT {
     IDS_NOT_RETRIEVED_BY = 7043,

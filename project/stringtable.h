@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -25,6 +26,9 @@ template <class Entry, size_t N> const char* FindStringText(const Entry (&table)
 
 // The text of a string resource; an empty text for an id the table does not hold.
 const char* QuarnString(UINT id);
+
+// Every id the table holds, ascending.
+std::vector<UINT> QuarnStringIds();
 
 // The prompt and tool tip of a command id: the entry split at its line break.
 CString QuarnCommandPrompt(UINT id);

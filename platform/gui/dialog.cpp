@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -169,6 +170,14 @@ void CDialog::Build(const DialogRes* res)
             w = line;
             break;
         }
+        case CtlKind::Progress: {
+            auto* bar = new QProgressBar(this);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            w = bar;
+            break;
+        }
         }
         if (!w)
             continue;
@@ -245,6 +254,11 @@ void CDialog::Create()
 {
     Initialize();
     show();
+}
+
+void CDialog::CreateHidden()
+{
+    Initialize();
 }
 
 bool CDialog::OnInitDialog()

@@ -39,6 +39,8 @@ public:
     int DoModal();
     // Modeless: OnInitDialog once, then shown.
     void Create();
+    // Modeless as Create, but left hidden: the caller shows it when the time comes.
+    void CreateHidden();
     bool IsInitialized() const { return m_initialized; }
 
     // The control with the id, null when the template has none.

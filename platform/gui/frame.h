@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gui/resource.h"
@@ -121,7 +122,16 @@ public:
     bool OnCommand(uint32_t id) override;
     bool OnUpdateCommand(CCmdUI& ui) override;
 
+    // With accept on, local files dropped on the window reach OnDropFiles as paths (bytes), in
+    // the order of the drop.
+    void DragAcceptFiles(bool accept = true);
+    // What a drop does (the default ignores it); public so that tests can drop without a mouse.
+    virtual void OnDropFiles(const std::vector<std::string>& paths) { (void)paths; }
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
     // The window is to close (its close box, Exit, WM_CLOSE). The default closes it.
     virtual void OnClose();
     // Closes for good, past OnClose.

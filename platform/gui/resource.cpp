@@ -27,6 +27,7 @@ const PlatformString kPlatformStrings[] = {
     {ID_HELP, "Display help for current task or command\nHelp"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    {IDP_ASK_TO_SAVE, "Save changes to %1?"},
     {IDP_FAILED_TO_OPEN_DOC, "Failed to open document."},
     {IDP_FAILED_TO_SAVE_DOC, "Failed to save document."},
     {IDP_PARSE_INT, "Please enter an integer."},

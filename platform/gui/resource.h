@@ -41,6 +41,7 @@ enum : uint32_t {
     ID_VIEW_STATUS_BAR = 59393,
     IDS_APP_TITLE = 57344,
     IDS_IDLEMESSAGE = 57345,
+    IDP_ASK_TO_SAVE = 0xF103,
     IDP_FAILED_TO_OPEN_DOC = 0xF104,
     IDP_FAILED_TO_SAVE_DOC = 0xF105,
     IDP_PARSE_INT = 0xF110,
@@ -97,6 +98,7 @@ enum class CtlKind : uint8_t {
     ListView,      // report-style list (CListView)
     Icon,          // the icon resource named by limit
     Line,          // an etched horizontal line
+    Progress,      // a progress bar (range 0 to 100 until set)
 };
 enum : uint32_t {
     CS_GROUP = 1u << 0,
