@@ -60,6 +60,11 @@ CProgressDlg::CProgressDlg(const CString& caption, bool showBar, bool showPercen
 {
 }
 
+CDialog* CProgressDlg::Window() const
+{
+    return m_window.get();
+}
+
 CProgressDlg::~CProgressDlg()
 {
     DestroyWindow();

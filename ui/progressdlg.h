@@ -13,6 +13,7 @@
 #include "platform/cstring.h"
 #include "project/docviews.h"
 
+class CDialog;
 class QWidget;
 class CProgressWindow;
 
@@ -37,7 +38,7 @@ public:
     void DestroyWindow();
 
     // For tests and pictures.
-    CProgressWindow* Window() const { return m_window.get(); }
+    CDialog* Window() const;
     int Position() const { return m_position; }
     bool OwnerDisabled() const { return m_ownerDisabled; }
 
