@@ -32,14 +32,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchnet.h"
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
 #include "platform/message.h"
 
-extern char** environ;
-
 namespace
 {
+
+using namespace bench;
 
 constexpr int kSmallFiles = 2000;
 constexpr int kSmallSize = 2048;
@@ -53,97 +54,12 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double CpuSeconds(const rusage& u)
-{
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time of this process so far, every thread included.
-double OwnCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return CpuSeconds(u);
-}
-
 // Context switches of this process so far, every thread included.
 long OwnSwitches()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_nvcsw + u.ru_nivcsw;
-}
-
-std::string FindProgram(const char* name)
-{
-    for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/bin", "/sbin", "/bin"}) {
-        std::string path = std::string(dir) + "/" + name;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return std::string();
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& log)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// The child's exit code, -1 when it did not exit normally; its CPU use into *usage when given.
-int WaitExit(pid_t pid, rusage* usage = nullptr)
-{
-    int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid)
-        return -1;
-    if (usage)
-        *usage = u;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int FreePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-        port = ntohs(sa.sin_port);
-    close(fd);
-    return port;
-}
-
-bool WaitForPort(int port)
-{
-    for (int i = 0; i < 500; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(static_cast<uint16_t>(port));
-        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-        close(fd);
-        if (ok)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 bool WriteFile(const std::string& path, const char* bytes, size_t n)
@@ -160,37 +76,6 @@ std::string SmallFile(int i)
     while (s.size() < static_cast<size_t>(kSmallSize))
         s += static_cast<char>('a' + (s.size() * 7 + static_cast<size_t>(i)) % 26);
     return s;
-}
-
-// The large file's bytes: no block repeats within the file.
-std::string LargeFile()
-{
-    std::string bytes(static_cast<size_t>(kLargeSize), '\0');
-    std::uint32_t x = 2463534242u;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = static_cast<char>(x);
-    }
-    return bytes;
-}
-
-bool FileEquals(const std::string& path, const std::string& expected)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string block(1 << 20, '\0');
-    size_t at = 0;
-    while (in) {
-        in.read(&block[0], static_cast<std::streamsize>(block.size()));
-        size_t n = static_cast<size_t>(in.gcount());
-        if (n == 0)
-            break;
-        if (at + n > expected.size() || std::memcmp(block.data(), expected.data() + at, n) != 0)
-            return false;
-        at += n;
-    }
-    return at == expected.size();
 }
 
 // The kilobytes of a line of /proc/self/status ("VmHWM:", "VmRSS:").
@@ -362,7 +247,7 @@ int main(int argc, char** argv)
         smallBodies.push_back(SmallFile(i));
         WriteFile(root + "/small/f" + std::to_string(i) + ".txt", smallBodies.back().data(), smallBodies.back().size());
     }
-    const std::string largeBody = runLarge ? LargeFile() : std::string();
+    const std::string largeBody = runLarge ? LargeFile(kLargeSize) : std::string();
     if (runLarge)
         WriteFile(root + "/large.bin", largeBody.data(), largeBody.size());
 
