@@ -8,7 +8,11 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -421,6 +425,51 @@ TEST_F(MainWindow, PicturesOfARun)
     frame->OnConnState(a.get(), CONN_PROGRESS);
     frame->RefreshFromWorkers();
     EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(frame, "ui-main-during-run-simulated")));
+}
+
+} // namespace
+
+namespace
+{
+
+// Copies the recording tool to path under a program's name.
+bool PlaceRecorder(const std::string& path)
+{
+    const std::string tool = std::string(QUARN_BINARY_DIR) + "/tests/tool_recordstart";
+    return quarntest::WriteFile(path, quarntest::ReadFile(tool)) && chmod(path.c_str(), 0700) == 0;
+}
+
+TEST_F(MainWindow, ScheduleAndNewWindowStartProgramsByTheirPaths)
+{
+    quarntest::TempDir dir("quarn-start");
+    const std::string folder = dir.Path() + "/with blank;$(x)/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_TRUE(PlaceRecorder(folder + "quarnplan"));
+    ASSERT_TRUE(PlaceRecorder(folder + "quarn"));
+    const std::string record = dir.File("record.txt");
+    setenv("QUARN_RECORD_START", record.c_str(), 1);
+    ASSERT_TRUE(Start());
+    app->m_programFolder.Assign(folder.c_str());
+    app->m_programPath = folder + "quarn";
+    // The scheduler beside the program, with no arguments, in the program's folder.
+    Frame()->ExecuteCommand(ID_SCHEDULE);
+    ASSERT_TRUE(quarntest::WaitUntil([&] { return !quarntest::ReadFile(record).empty(); }, 10000));
+    quarntest::WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(quarntest::ReadFile(record),
+              "cwd=" + folder.substr(0, folder.size() - 1) + "\nshow=1\narg=" + folder + "quarnplan\n");
+    std::remove(record.c_str());
+    // Another copy of the program, in the current folder.
+    Frame()->ExecuteCommand(ID_NEW_WINDOW);
+    ASSERT_TRUE(quarntest::WaitUntil([&] { return !quarntest::ReadFile(record).empty(); }, 10000));
+    quarntest::WaitUntil([] { return false; }, 100);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(quarntest::ReadFile(record), std::string("cwd=") + cwd + "\nshow=1\narg=" + folder + "quarn\n");
+    // A missing program is not told.
+    app->m_programFolder.Assign((dir.Path() + "/none/").c_str());
+    Frame()->ExecuteCommand(ID_SCHEDULE);
+    EXPECT_TRUE(boxes.empty());
+    unsetenv("QUARN_RECORD_START");
 }
 
 } // namespace
