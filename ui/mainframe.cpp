@@ -2,9 +2,11 @@
 // the document talks through.
 #include "ui/mainframe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -123,7 +125,61 @@ bool CMainFrame::Create()
     SetPulseTimer();
     // 10. The file list's view.
     SetDetailView(GetProfileInt(kSettings, "Details", 0) != 0);
+    BuildRecentFileMenu();
     return true;
+}
+
+void CMainFrame::BuildRecentFileMenu()
+{
+    QAction* first = Action(ID_FILE_MRU_FILE1);
+    if (!first)
+        return;
+    QMenu* menu = nullptr;
+    for (QObject* owner : first->associatedObjects()) {
+        if ((menu = qobject_cast<QMenu*>(owner)))
+            break;
+    }
+    if (!menu)
+        return;
+    m_recentActions[0] = first;
+    const QList<QAction*> entries = menu->actions();
+    const qsizetype at = entries.indexOf(first);
+    QAction* before = at + 1 < entries.size() ? entries[at + 1] : nullptr;
+    for (int i = 1; i < 4; ++i) {
+        const uint32_t id = ID_FILE_MRU_FILE1 + static_cast<uint32_t>(i);
+        auto* action = new QAction(this);
+        action->setObjectName(QString::number(id));
+        connect(action, &QAction::triggered, this, [this, id]() { ExecuteCommand(id); });
+        menu->insertAction(before, action);
+        m_recentActions[i] = action;
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this]() { UpdateRecentFileMenu(); });
+    UpdateRecentFileMenu();
+}
+
+void CMainFrame::UpdateRecentFileMenu()
+{
+    CQuarnApp* app = QuarnApp();
+    const size_t count = app ? app->m_recentFiles.Files().size() : 0;
+    for (size_t i = 0; i < 4; ++i) {
+        QAction* action = m_recentActions[i];
+        if (!action)
+            continue;
+        if (i < count) {
+            // The name as a menu shows it: an '&' of the path is no mnemonic.
+            QString path = BytesToDisplay(app->m_recentFiles.Files()[i]);
+            path.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            action->setText(QStringLiteral("&") + QString::number(i + 1) + QLatin1Char(' ') + path);
+            action->setVisible(true);
+            action->setEnabled(true);
+        } else if (i == 0) {
+            action->setText(QStringLiteral("Recent File"));
+            action->setVisible(true);
+            action->setEnabled(false);
+        } else {
+            action->setVisible(false);
+        }
+    }
 }
 
 void CMainFrame::SetPulseTimer()

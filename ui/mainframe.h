@@ -97,6 +97,8 @@ public:
     bool OnUpdateCommand(CCmdUI& ui) override;
     // The window's title from the document's.
     void UpdateTitle();
+    // The recent projects in the File menu: "&1 path" and so on, or a disabled "Recent File".
+    void UpdateRecentFileMenu();
 
     // ---- CDocHost ----
     void ShowInfoMessage(const CString& text) override;
@@ -140,6 +142,7 @@ private:
     void SetPulseTimer();
     void RestoreBarLayout();
     void ShowThreadBar(bool show);
+    void BuildRecentFileMenu();
 
     CSplitterWnd* m_splitter = nullptr;
     CStatusPanes m_panes;
@@ -159,4 +162,5 @@ private:
     bool m_closing = false;
     CTrayIcon m_trayIcon;
     CString m_lastReported;
+    QAction* m_recentActions[4] = {nullptr, nullptr, nullptr, nullptr};
 };

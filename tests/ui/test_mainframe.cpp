@@ -2,6 +2,7 @@
 // ThreadBar and the status bar show them (a table of texts and images, also sent from a worker
 // thread); placement and layout kept in the profile; the tray, where there is one; dropped
 // project files; the view commands and the commands nobody handles.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
@@ -369,6 +370,20 @@ TEST_F(MainWindow, DroppedProjectFiles)
     EXPECT_EQ(app->m_recentFiles.Files()[0], second);
     EXPECT_EQ(app->m_recentFiles.Files()[1], first);
     EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("TWO.KVD - Tarnwick Quarn"));
+    // The File menu lists them, the most recent first, and opens them.
+    Frame()->UpdateRecentFileMenu();
+    const QList<QAction*> actions = Frame()->findChildren<QAction*>();
+    auto menuText = [&](uint32_t id) {
+        for (QAction* a : actions)
+            if (a->objectName() == QString::number(id) && a->isVisible())
+                return a->text().toStdString();
+        return std::string("(none)");
+    };
+    EXPECT_EQ(menuText(57616), "&1 " + second);
+    EXPECT_EQ(menuText(57617), "&2 " + first);
+    EXPECT_EQ(menuText(57618), "(none)");
+    Frame()->ExecuteCommand(57617);
+    EXPECT_EQ(std::string(doc->GetPathName().GetString()), first);
 }
 
 TEST_F(MainWindow, ViewCommandsAndUnhandledOnes)
