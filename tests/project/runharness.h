@@ -34,7 +34,14 @@ struct ManualClock : CRunClock {
     int64_t offset = 0;
     bool realTick = true;
     DWORD tick = 1000;
-    CTime Now() override { return CTime::GetCurrentTime() + CTimeSpan(offset); }
+    bool frozen = false; // the time of day moves only by Advance
+    CTime base;
+    CTime Now() override { return (frozen ? base : CTime::GetCurrentTime()) + CTimeSpan(offset); }
+    void Freeze()
+    {
+        base = CTime::GetCurrentTime();
+        frozen = true;
+    }
     DWORD TickMs() override { return realTick ? CRunClock::TickMs() : tick; }
     void Advance(int64_t seconds) { offset += seconds; }
 };

@@ -321,6 +321,7 @@ TEST(RunControl, TheTimeLimitAndTheFreeSpaceLimitAbortTheRun)
         p.AddStart(kSite);
         p.doc.m_timeLimitOn = 1;
         p.doc.m_timeLimitMinutes = 2;
+        p.clock.Freeze();
         ASSERT_TRUE(p.StartHeld());
         p.clock.Advance(119); // not yet
         p.driver.RunUntil([] { return false; }, 100);
@@ -338,6 +339,7 @@ TEST(RunControl, TheTimeLimitAndTheFreeSpaceLimitAbortTheRun)
         SmallSite(p.net);
         p.AddStart(kSite);
         p.host.freeSpaceMB = 0x7FFFFFFF; // more than any disk holds
+        p.clock.Freeze();
         ASSERT_TRUE(p.StartHeld());
         p.net.ReleaseOne();
         ASSERT_TRUE(p.driver.RunUntil([&] { return p.net.requests.size() >= 2; }, 5000));

@@ -116,6 +116,7 @@ TEST(RunEnd, RestartWhenDone)
     p.doc.m_settings.SetNumber(PS_RESTART_DELAY, 0);
     p.doc.m_timeLimitOn = 1;
     p.doc.m_timeLimitMinutes = 1;
+    p.clock.Freeze();
     ASSERT_TRUE(p.StartHeld());
     p.clock.Advance(61); // the time limit stops the first run
     ASSERT_TRUE(p.driver.RunUntil([&] { return !p.host.timedMessages.empty(); }, 5000));
