@@ -235,7 +235,7 @@ TEST_F(App, ASecondStartOnlyShowsTheFirst)
     CQuarnplanApp& a = Start({"/a"});
     ASSERT_TRUE(started);
     ASSERT_FALSE(a.Frame()->isVisible());
-    const std::string program = std::string(QUARN_BINARY_DIR) + "/scheduler/gui/quarnplan";
+    const std::string program = std::string(QUARN_BINARY_DIR) + "/bin/quarnplan";
     struct stat st;
     ASSERT_EQ(stat(program.c_str(), &st), 0) << "build quarnplan first: " << program;
     // Its own command line is not used.
