@@ -51,12 +51,8 @@ bool IsDottedIPv4(const char* text)
 struct Chain {
     CAddrDb& db;
     CStartAddr* start; // null when the project has none
-    bool byDomain;     // boundary modes 5 to 7 cross domains, the others servers
 
-    Chain(CAddrDb& database, const CAddrRec& rec) : db(database), start(rec.GetStartAddr())
-    {
-        byDomain = start && start->GetBoundary() >= 5;
-    }
+    Chain(CAddrDb& database, const CAddrRec& rec) : db(database), start(rec.GetStartAddr()) {}
 
     int Limit() const { return db.GetRecordCount() + 1; }
 
@@ -65,15 +61,7 @@ struct Chain {
         return std::strcmp(admission::GetDomain(a.GetHost()), admission::GetDomain(b.GetHost())) == 0;
     }
 
-    bool IsExternal(const CAddrRec& rec) const
-    {
-        if (rec.IsRoot())
-            return false;
-        const CAddrRec* referrer = ReferrerOf(db, rec);
-        if (!referrer || referrer == &rec)
-            return false;
-        return byDomain ? !SameDomain(rec, *referrer) : rec.GetHostNumber() != referrer->GetHostNumber();
-    }
+    bool IsExternal(const CAddrRec& rec) const { return admission::IsExternalUnder(db, rec, start); }
 
     CAddrRec* Gateway(const CAddrRec& rec) const
     {
@@ -262,6 +250,18 @@ const char* GetDomain(const char* host)
             return p;
     }
     return host;
+}
+
+bool IsExternalUnder(CAddrDb& db, const CAddrRec& rec, const CStartAddr* start)
+{
+    if (rec.IsRoot())
+        return false;
+    const CAddrRec* referrer = ReferrerOf(db, rec);
+    if (!referrer || referrer == &rec)
+        return false;
+    if (start && start->GetBoundary() >= 5)
+        return std::strcmp(GetDomain(rec.GetHost()), GetDomain(referrer->GetHost())) != 0;
+    return rec.GetHostNumber() != referrer->GetHostNumber();
 }
 
 bool IsExternal(CAddrDb& db, const CAddrRec& rec)

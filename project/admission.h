@@ -69,6 +69,9 @@ const char* GetDomain(const char* host);
 // Reached across the boundary: another server (boundary modes below 5) or another domain
 // (modes 5 to 7) than its referrer's. Never for a root.
 bool IsExternal(CAddrDb& db, const CAddrRec& rec);
+// The same with the record's governing starting address already known (null: none), for walks
+// that look it up once for a whole chain. The caller makes db the active database.
+bool IsExternalUnder(CAddrDb& db, const CAddrRec& rec, const CStartAddr* start);
 // A root is its own gateway; otherwise the first record from the referrer up that is external,
 // or the root.
 CAddrRec* GetGateway(CAddrDb& db, const CAddrRec& rec);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "project/admission.h"
+#include "project/chaincache.h"
 #include "project/quarndoc.h"
 
 void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
@@ -13,7 +14,8 @@ void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
         if (rec.GetTypeNumber() != 1 || rec.IsRedirect())
             return;
         WORD status = rec.GetStatus();
-        if (status >= 400 && status <= 599 && !admission::IsExternal(m_db, rec))
+        if (status >= 400 && status <= 599 &&
+            !(m_chainCache ? m_chainCache->IsExternal(rec) : admission::IsExternal(m_db, rec)))
             return;
     }
     rec.SetFlag(AF_IN_TREE, true);
@@ -21,7 +23,7 @@ void CQuarnDoc::ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted)
         return;
     int parent = -1;
     if (!rec.IsRoot()) {
-        const CAddrRec* gateway = admission::GetGateway(m_db, rec);
+        const CAddrRec* gateway = m_chainCache ? m_chainCache->GetGateway(rec) : admission::GetGateway(m_db, rec);
         parent = gateway ? gateway->GetIndex() : -1;
         if (parent == ADDR_NONE)
             parent = -1;

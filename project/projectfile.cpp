@@ -11,6 +11,7 @@
 #include "core/base/url.h"
 #include "platform/archive.h"
 #include "platform/fileops.h"
+#include "project/chaincache.h"
 #include "project/projectversion.h"
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
@@ -59,21 +60,30 @@ CQuarnDoc::LoadOutcome CQuarnDoc::LoadProject(CArchive& ar, bool quiet)
         progress->SetStep(128);
     }
     // Each record is repaired, then shown, before the next is looked at: a referrer that only a
-    // later record makes a page has been passed over by then.
+    // later record makes a page has been passed over by then. The gateways of all records are
+    // worked out once (a deep chain of pages would make each record's own walk quadratic), with
+    // the tops of chains that no starting address names attached first, as their first look-up
+    // would attach them.
     const LoadRepairs repairs = PrepareRepairs(version, m_db);
-    for (int i = 0; i < count; ++i) {
+    CChainCache chains(m_db);
+    chains.AttachUnnamedTops();
+    m_chainCache = &chains;
+    bool cancelled = false;
+    for (int i = 0; i < count && !cancelled; ++i) {
         RepairRecord(repairs, m_db, i);
         ShowInTree(*m_db.GetRecord(i), false, false);
         if ((count - i) % 128 == 0 && progress) {
-            if (progress->CheckCancel()) {
-                progress.reset();
-                StartNewProject();
-                return LOAD_CANCELLED;
-            }
-            progress->StepIt();
+            cancelled = progress->CheckCancel();
+            if (!cancelled)
+                progress->StepIt();
         }
     }
+    m_chainCache = nullptr;
     progress.reset();
+    if (cancelled) {
+        StartNewProject();
+        return LOAD_CANCELLED;
+    }
     if (m_tree && m_tree->HasItems())
         m_tree->SelectFirst();
     if (!quiet)

@@ -28,6 +28,7 @@
 #include "project/store.h"
 
 class CArchive;
+class CChainCache;
 class CConnection;
 class CHtmlScanner;
 class CRunTarget;
@@ -445,6 +446,8 @@ private:
     bool m_modified = false;
     bool m_quiet = false; // loading for ReloadProject: no window of any kind
     std::unique_ptr<CDocProgress> m_conversionProgress;
+    // While the tree of a whole project is built: the gateways worked out once for all records.
+    CChainCache* m_chainCache = nullptr;
 };
 
 // The one document of the process, null before it is built and after it is destroyed.

@@ -20,6 +20,7 @@ public:
         int format = LVCFMT_LEFT;
     };
     std::vector<uint32_t> rows;
+    std::vector<int> images; // per row; -1: the owner's GetCellImage decides
     std::vector<Column> columns;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override
@@ -45,7 +46,8 @@ public:
         case Qt::DecorationRole: {
             if (index.column() != 0)
                 return QVariant();
-            const int image = m_view->GetCellImage(datum);
+            const int own = images[static_cast<size_t>(index.row())];
+            const int image = own >= 0 ? own : m_view->GetCellImage(datum);
             const QList<QPixmap>& images = m_view->SmallImages();
             return image >= 0 && image < images.size() ? QVariant(images[image]) : QVariant();
         }
@@ -91,23 +93,31 @@ public:
         columns.erase(columns.begin() + at);
         endRemoveColumns();
     }
-    void InsertRowAt(int at, uint32_t datum)
+    void InsertRowsAt(int at, const uint32_t* data, const int* rowImages, size_t n)
     {
-        beginInsertRows(QModelIndex(), at, at);
-        rows.insert(rows.begin() + at, datum);
+        beginInsertRows(QModelIndex(), at, at + static_cast<int>(n) - 1);
+        rows.insert(rows.begin() + at, data, data + n);
+        images.insert(images.begin() + at, rowImages, rowImages + n);
         endInsertRows();
     }
     void RemoveRowAt(int at)
     {
         beginRemoveRows(QModelIndex(), at, at);
         rows.erase(rows.begin() + at);
+        images.erase(images.begin() + at);
         endRemoveRows();
     }
     void RemoveAllRows()
     {
         beginResetModel();
         rows.clear();
+        images.clear();
         endResetModel();
+    }
+    void SetImage(int at, int image)
+    {
+        images[static_cast<size_t>(at)] = image;
+        emit dataChanged(index(at, 0), index(at, 0), {Qt::DecorationRole});
     }
     void SetDatum(int at, uint32_t datum)
     {
@@ -123,12 +133,15 @@ public:
             return compare(rows[static_cast<size_t>(a)], rows[static_cast<size_t>(b)]) < 0;
         });
         std::vector<uint32_t> sorted(rows.size());
+        std::vector<int> sortedImages(rows.size());
         std::vector<int> newPosition(rows.size());
         for (size_t i = 0; i < order.size(); ++i) {
             sorted[i] = rows[static_cast<size_t>(order[i])];
+            sortedImages[i] = images[static_cast<size_t>(order[i])];
             newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
         }
         rows.swap(sorted);
+        images.swap(sortedImages);
         const QModelIndexList before = persistentIndexList();
         QModelIndexList after;
         for (const QModelIndex& old : before)
@@ -258,11 +271,33 @@ void CListView::LoadColumnWidths(HKEY root, const std::string& key, const Column
     }
 }
 
-int CListView::InsertRowAt(int position, uint32_t datum)
+int CListView::InsertRowAt(int position, uint32_t datum, int image)
 {
     const int at = position < 0 || position > GetRowCount() ? GetRowCount() : position;
-    m_model->InsertRowAt(at, datum);
+    m_model->InsertRowsAt(at, &datum, &image, 1);
     return at;
+}
+
+int CListView::InsertRowsAt(int position, const std::vector<uint32_t>& data, const std::vector<int>& images)
+{
+    const int at = position < 0 || position > GetRowCount() ? GetRowCount() : position;
+    if (data.empty() || images.size() != data.size())
+        return data.empty() ? at : -1;
+    m_model->InsertRowsAt(at, data.data(), images.data(), data.size());
+    return at;
+}
+
+bool CListView::SetRowImage(int position, int image)
+{
+    if (position < 0 || position >= GetRowCount())
+        return false;
+    m_model->SetImage(position, image);
+    return true;
+}
+
+int CListView::GetRowImage(int position) const
+{
+    return position >= 0 && position < GetRowCount() ? m_model->images[static_cast<size_t>(position)] : -1;
 }
 
 bool CListView::DeleteRow(int position)
@@ -308,8 +343,10 @@ int CListView::FindRow(uint32_t datum) const
 
 void CListView::ReserveRows(int count)
 {
-    if (count > 0)
+    if (count > 0) {
         m_model->rows.reserve(static_cast<size_t>(count));
+        m_model->images.reserve(static_cast<size_t>(count));
+    }
 }
 
 int CListView::GetFirstSelectedRow() const

@@ -1,9 +1,9 @@
-// CListView: a report-style list. Rows hold only a 32-bit datum each; their texts and images are
-// asked of the view's owner (GetCellText, GetCellImage) whenever a row is drawn, so a changed
-// item needs a redraw, not a row update. Sorting moves rows by a comparison of their data;
-// clicks on a column title, double clicks and the context menu go to virtual handlers, so the
-// owner decides the sort order (the toolkit's own sorting is off). Column widths are the
-// owner's to keep; texts from outside are drawn as plain text.
+// CListView: a report-style list. Rows hold only a 32-bit datum each (and, when given, an image of
+// their own); their texts and images are asked of the view's owner (GetCellText, GetCellImage)
+// whenever a row is drawn, so a changed item needs a redraw, not a row update. Sorting moves rows
+// by a comparison of their data; clicks on a column title, double clicks and the context menu go
+// to virtual handlers, so the owner decides the sort order (the toolkit's own sorting is off).
+// Column widths are the owner's to keep; texts from outside are drawn as plain text.
 #pragma once
 
 #include <QList>
@@ -47,8 +47,13 @@ public:
     void LoadColumnWidths(HKEY root, const std::string& key, const ColumnValueName& nameOf);
 
     // ---- Rows ----
-    // position -1 (or past the end) appends; returns the position, -1 on failure.
-    int InsertRowAt(int position, uint32_t datum);
+    // position -1 (or past the end) appends; returns the position, -1 on failure. A row's own
+    // image (-1: none) is drawn in place of the owner's GetCellImage.
+    int InsertRowAt(int position, uint32_t datum, int image = -1);
+    // Inserts the rows in one step (images beside them, one per row); the position of the first.
+    int InsertRowsAt(int position, const std::vector<uint32_t>& data, const std::vector<int>& images);
+    bool SetRowImage(int position, int image);
+    int GetRowImage(int position) const;
     bool DeleteRow(int position);
     // Returns how many rows there were.
     int DeleteAllRows();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,22 +105,28 @@ struct FakeTree : CDocTree {
         bool disabled, sorted;
     };
     std::vector<Item> items;
+    std::unordered_map<int, size_t> where; // first item of each index
     int selected = -1;
     bool open = false;
     int selectFirstCalls = 0;
 
-    void DeleteAllItems() override { items.clear(), selected = -1; }
+    void DeleteAllItems() override { items.clear(), where.clear(), selected = -1; }
     // As the real tree: nothing is inserted under a parent that has no item.
     void InsertAddress(int index, int parent, bool disabled, bool sorted) override
     {
-        if (parent < 0 || Find(parent))
+        if (parent < 0 || Find(parent)) {
+            where.emplace(index, items.size());
             items.push_back({index, parent, disabled, sorted});
+        }
     }
     void DeleteAddress(int index) override
     {
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i].index == index)
                 items.erase(items.begin() + static_cast<long>(i--));
+        where.clear();
+        for (size_t i = items.size(); i-- > 0;)
+            where[items[i].index] = i;
     }
     bool HasItems() override { return !items.empty(); }
     int GetSelectedAddress() override { return selected; }
@@ -132,10 +139,8 @@ struct FakeTree : CDocTree {
     }
     const Item* Find(int index) const
     {
-        for (const Item& it : items)
-            if (it.index == index)
-                return &it;
-        return nullptr;
+        auto it = where.find(index);
+        return it == where.end() ? nullptr : &items[it->second];
     }
 };
 
