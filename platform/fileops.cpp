@@ -204,6 +204,27 @@ bool DeletePermanently(const char* path, bool recursive)
     return !Exists(path);
 }
 
+bool MoveNoReplace(const char* from, const char* to)
+{
+    if (!from || !*from || !to || !*to)
+        return false;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // No RENAME_NOREPLACE here: link() never replaces a name either. Folders cannot be linked.
+    struct stat st;
+    if (::lstat(from, &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (::link(from, to) != 0)
+        return false;
+    if (::unlink(from) != 0) {
+        ::unlink(to);
+        return false;
+    }
+    return true;
+}
+
 bool MakeFolderPath(const char* path, mode_t mode)
 {
     CString full = FullPath(path);

@@ -32,6 +32,11 @@ CString TrashFolder();
 // afterwards; false for a path that did not exist.
 bool DeletePermanently(const char* path, bool recursive = false);
 
+// Moves a file (or folder) to a new name without ever replacing what is there: false, and nothing
+// moved, when the target exists or the move fails. Uses renameat2 with RENAME_NOREPLACE, and on a
+// file system without it a hard link to the new name followed by removing the old one.
+bool MoveNoReplace(const char* from, const char* to);
+
 // Makes the folder and every missing parent. True when it exists as a folder afterwards.
 bool MakeFolderPath(const char* path, mode_t mode = 0777);
 

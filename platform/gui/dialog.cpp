@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +43,23 @@ public:
             onCloseUp();
     }
 };
+
+// A multi-line edit shows line feeds; its text as the program keeps it ends lines with CR LF, as
+// stored project texts do.
+QString ShownLines(const std::string& bytes)
+{
+    QString shown = BytesToDisplay(bytes);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+std::string StoredLines(const QString& shown)
+{
+    QString text = shown;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return DisplayToBytes(text);
+}
 
 } // namespace
 
@@ -107,6 +125,15 @@ void CDialog::Build(const DialogRes* res)
             break;
         }
         case CtlKind::Edit: {
+            if (ctl.style & CS_MULTILINE) {
+                auto* lines = new QPlainTextEdit(this);
+                lines->setReadOnly((ctl.style & CS_READONLY) != 0);
+                lines->setTabChangesFocus(true);
+                w = lines;
+                if (ctl.limit)
+                    m_limits[ctl.id] = ctl.limit;
+                break;
+            }
             auto* edit = new QLineEdit(this);
             if (ctl.style & CS_RIGHT)
                 edit->setAlignment(Qt::AlignRight);
@@ -192,7 +219,7 @@ void CDialog::Build(const DialogRes* res)
         int height = DialogUnitsY(ctl.h);
         if (ctl.kind == CtlKind::DropList)
             height = w->sizeHint().height();
-        else if (ctl.kind == CtlKind::Edit)
+        else if (ctl.kind == CtlKind::Edit && !(ctl.style & CS_MULTILINE))
             height = std::max(height, w->sizeHint().height());
         w->setGeometry(DialogUnitsX(ctl.x), DialogUnitsY(ctl.y), DialogUnitsX(ctl.w), height);
         if (ctl.style & CS_DISABLED)
@@ -219,6 +246,25 @@ void CDialog::Connect(QWidget* control, const CtlRes& ctl)
         connect(combo, QOverload<int>::of(&QComboBox::activated), this,
                 [this, id](int) { SendCommand(id, CBN_SELCHANGE); });
         combo->onCloseUp = [this, id]() { SendCommand(id, CBN_CLOSEUP); };
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
+        connect(lines, &QPlainTextEdit::textChanged, this, [this, id, lines]() {
+            auto it = m_limits.find(id);
+            if (it != m_limits.end()) {
+                const std::string bytes = StoredLines(lines->toPlainText());
+                if (bytes.size() > it->second) {
+                    size_t cut = CutPointAtMost(bytes.data(), bytes.size(), it->second);
+                    if (cut > 0 && bytes[cut - 1] == '\r') // never half a line end
+                        --cut;
+                    const int cursor = lines->textCursor().position();
+                    const QSignalBlocker quiet(lines);
+                    lines->setPlainText(ShownLines(bytes.substr(0, cut)));
+                    QTextCursor at = lines->textCursor();
+                    at.setPosition(std::min(cursor, static_cast<int>(lines->toPlainText().size())));
+                    lines->setTextCursor(at);
+                }
+            }
+            SendCommand(id, EN_CHANGE);
+        });
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         connect(edit, &QLineEdit::textEdited, this, [this, id, edit](const QString& text) {
             auto it = m_limits.find(id);
@@ -296,16 +342,22 @@ void CDialog::SetDlgItemText(uint32_t id, const std::string& bytes)
 {
     QWidget* w = GetDlgItem(id);
     const QString shown = BytesToDisplay(bytes);
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(shown);
-    else if (auto* label = qobject_cast<QLabel*>(w))
-        label->setText(shown);
-    else if (auto* button = qobject_cast<QAbstractButton*>(w))
-        button->setText(shown);
-    else if (auto* box = qobject_cast<QGroupBox*>(w))
-        box->setTitle(shown);
-    else
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(w)) {
+        const QSignalBlocker quiet(lines);
+        lines->setPlainText(ShownLines(bytes));
+        m_texts[id] = ShownText{lines->toPlainText(), bytes};
         return;
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(shown);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(shown);
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        box->setTitle(shown);
+    } else {
+        return;
+    }
     m_texts[id] = ShownText{shown, bytes};
 }
 
@@ -321,10 +373,13 @@ std::string CDialog::GetDlgItemText(uint32_t id) const
         text = button->text();
     else if (auto* combo = qobject_cast<QComboBox*>(w))
         text = combo->currentText();
+    auto* lines = qobject_cast<QPlainTextEdit*>(w);
+    if (lines)
+        text = lines->toPlainText();
     auto it = m_texts.find(id);
     if (it != m_texts.end() && it->second.shown == text)
         return it->second.bytes;
-    return DisplayToBytes(text);
+    return lines ? StoredLines(text) : DisplayToBytes(text);
 }
 
 void CDialog::SetLimitText(uint32_t id, size_t bytes)

@@ -50,15 +50,34 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : QDialo
     layout->setSpacing(0);
     layout->addWidget(m_stack);
     auto* buttons = new QDialogButtonBox(this);
+    m_back = buttons->addButton(QStringLiteral("< &Back"), QDialogButtonBox::ActionRole);
+    m_next = buttons->addButton(QStringLiteral("&Next >"), QDialogButtonBox::ActionRole);
+    m_finish = buttons->addButton(QStringLiteral("Finish"), QDialogButtonBox::ActionRole);
     m_ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_ok->setObjectName(QString::number(IDOK));
     m_cancel->setObjectName(QString::number(IDCANCEL));
+    m_back->setObjectName(QString::number(ID_WIZBACK));
+    m_next->setObjectName(QString::number(ID_WIZNEXT));
+    m_finish->setObjectName(QString::number(ID_WIZFINISH));
+    for (QPushButton* b : {m_back, m_next, m_finish}) {
+        b->setAutoDefault(false);
+        b->hide();
+    }
     m_ok->setDefault(true);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->hide();
+    m_rule = rule;
     layout->addSpacing(8);
+    layout->addWidget(rule);
     layout->addWidget(buttons);
     connect(m_ok, &QPushButton::clicked, this, [this]() { PressButton(IDOK); });
     connect(m_cancel, &QPushButton::clicked, this, [this]() { PressButton(IDCANCEL); });
+    connect(m_back, &QPushButton::clicked, this, [this]() { PressButton(ID_WIZBACK); });
+    connect(m_next, &QPushButton::clicked, this, [this]() { PressButton(ID_WIZNEXT); });
+    connect(m_finish, &QPushButton::clicked, this, [this]() { PressButton(ID_WIZFINISH); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { OnTabChanged(index); });
 }
 
@@ -95,8 +114,55 @@ void CPropertySheet::Activate(int index)
         m_tabs->setCurrentIndex(index);
     }
     m_stack->setCurrentWidget(page);
+    if (m_wizard)
+        setWindowTitle(page->Caption());
     page->m_shown = true;
     page->OnSetActive();
+}
+
+void CPropertySheet::SetWizardMode()
+{
+    m_wizard = true;
+    m_tabs->hide();
+    m_stack->setFrameShape(QFrame::NoFrame);
+    m_rule->show();
+    m_ok->hide();
+    m_back->show();
+    SetWizardButtons(m_wizardButtons);
+}
+
+void CPropertySheet::SetWizardButtons(int flags)
+{
+    m_wizardButtons = flags;
+    if (!m_wizard)
+        return;
+    const bool finish = (flags & PSWIZB_FINISH) != 0;
+    m_back->setEnabled((flags & PSWIZB_BACK) != 0);
+    m_next->setVisible(!finish);
+    m_next->setEnabled((flags & PSWIZB_NEXT) != 0);
+    m_finish->setVisible(finish);
+    (finish ? m_finish : m_next)->setDefault(true);
+}
+
+int CPropertySheet::PageIndexOf(int templateId) const
+{
+    for (int i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i] && static_cast<int>(m_pages[i]->TemplateId()) == templateId)
+            return i;
+    return -1;
+}
+
+void CPropertySheet::WizardMove(int step)
+{
+    CPropertyPage* current = GetActivePage();
+    if (!current)
+        return;
+    const int answer = step < 0 ? current->OnWizardBack() : current->OnWizardNext();
+    if (answer == -1 || current != GetActivePage()) // stays, or the page moved the sheet itself
+        return;
+    const int target = answer == 0 ? m_active + step : PageIndexOf(answer);
+    if (target >= 0 && target < m_pages.size())
+        SetActivePage(target);
 }
 
 bool CPropertySheet::SetActivePage(int index)
@@ -137,6 +203,19 @@ void CPropertySheet::Create()
 
 void CPropertySheet::PressButton(int id)
 {
+    if (m_wizard && id != IDCANCEL) {
+        if (id == ID_WIZBACK && (m_wizardButtons & PSWIZB_BACK))
+            WizardMove(-1);
+        else if (id == ID_WIZNEXT && (m_wizardButtons & PSWIZB_NEXT) && !(m_wizardButtons & PSWIZB_FINISH))
+            WizardMove(1);
+        else if (id == ID_WIZFINISH && (m_wizardButtons & PSWIZB_FINISH)) {
+            CPropertyPage* current = GetActivePage();
+            if (current && !current->OnWizardFinish())
+                return;
+            QDialog::done(ID_WIZFINISH);
+        }
+        return;
+    }
     if (id == IDOK) {
         CPropertyPage* current = GetActivePage();
         if (current && !current->OnKillActive())
@@ -157,5 +236,18 @@ void CPropertySheet::PressButton(int id)
 
 QPushButton* CPropertySheet::Button(int id) const
 {
-    return id == IDOK ? m_ok : id == IDCANCEL ? m_cancel : nullptr;
+    switch (id) {
+    case IDOK:
+        return m_ok;
+    case IDCANCEL:
+        return m_cancel;
+    case ID_WIZBACK:
+        return m_back;
+    case ID_WIZNEXT:
+        return m_next;
+    case ID_WIZFINISH:
+        return m_finish;
+    default:
+        return nullptr;
+    }
 }

@@ -104,11 +104,12 @@ enum : uint32_t {
     CS_GROUP = 1u << 0,
     CS_HIDDEN = 1u << 1,
     CS_DISABLED = 1u << 2,
-    CS_RIGHT = 1u << 3,    // right-aligned text (labels, edits)
-    CS_NUMBER = 1u << 4,   // an edit that takes digits only
-    CS_READONLY = 1u << 5, //
-    CS_PASSWORD = 1u << 6, //
-    CS_CENTER = 1u << 7,   // centred label text
+    CS_RIGHT = 1u << 3,     // right-aligned text (labels, edits)
+    CS_NUMBER = 1u << 4,    // an edit that takes digits only
+    CS_READONLY = 1u << 5,  //
+    CS_PASSWORD = 1u << 6,  //
+    CS_CENTER = 1u << 7,    // centred label text
+    CS_MULTILINE = 1u << 8, // an edit of several lines: its text holds CR LF line ends
 };
 struct CtlRes {
     CtlKind kind;

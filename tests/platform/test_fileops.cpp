@@ -201,6 +201,31 @@ TEST(FileOps, TempFilesAreUniqueAndPrivate)
     EXPECT_STREQ(fileops::TempFolder(), "/tmp");
 }
 
+TEST(FileOps, MoveNoReplaceNeverOverwrites)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("a"), "first"));
+    ASSERT_TRUE(WriteFile(dir.File("b"), "second"));
+    // An existing target stays as it was, and so does the source.
+    EXPECT_FALSE(fileops::MoveNoReplace(dir.File("a").c_str(), dir.File("b").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("a")), "first");
+    EXPECT_EQ(ReadFile(dir.File("b")), "second");
+    // A free name takes the file; the old name is gone.
+    EXPECT_TRUE(fileops::MoveNoReplace(dir.File("a").c_str(), dir.File("c").c_str()));
+    EXPECT_FALSE(Exists(dir.File("a")));
+    EXPECT_EQ(ReadFile(dir.File("c")), "first");
+    // A missing source, a missing target folder and empty names move nothing.
+    EXPECT_FALSE(fileops::MoveNoReplace(dir.File("a").c_str(), dir.File("d").c_str()));
+    EXPECT_FALSE(fileops::MoveNoReplace(dir.File("c").c_str(), dir.File("none/c").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("c")), "first");
+    EXPECT_FALSE(fileops::MoveNoReplace("", dir.File("e").c_str()));
+    EXPECT_FALSE(fileops::MoveNoReplace(dir.File("c").c_str(), ""));
+    // A dangling link at the target is a name in use too.
+    ASSERT_EQ(symlink(dir.File("gone").c_str(), dir.File("link").c_str()), 0);
+    EXPECT_FALSE(fileops::MoveNoReplace(dir.File("c").c_str(), dir.File("link").c_str()));
+    EXPECT_EQ(ReadFile(dir.File("c")), "first");
+}
+
 TEST(FileOps, ListFolder)
 {
     TempDir dir;
