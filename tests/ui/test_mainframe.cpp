@@ -173,9 +173,9 @@ TEST_F(MainWindow, IdleStateUpdatesTheCountPanes)
     ASSERT_TRUE(Start());
     CMainFrame* frame = Frame();
     CQuarnDoc* doc = app->GetDocument();
-    doc->m_primaryQueue.InsertAt(1, 0);
-    doc->m_primaryQueue.InsertAt(2, 1);
-    doc->m_secondaryQueue.InsertAt(3, 0);
+    doc->m_primaryQueue.PushBack(1, 0);
+    doc->m_primaryQueue.PushBack(2, 0);
+    doc->m_secondaryQueue.PushBack(3, 0);
     doc->m_requestCount = 42;
     doc->m_bytesReceived = 50000;
     doc->m_transferStart = CTime(CTime::GetCurrentTime().GetTime() - 4); // five seconds counted
@@ -425,7 +425,7 @@ TEST_F(MainWindow, PicturesOfARun)
     CQuarnDoc* doc = app->GetDocument();
     doc->m_requestCount = 18;
     doc->m_bytesReceived = 480000;
-    doc->m_primaryQueue.InsertAt(7, 0);
+    doc->m_primaryQueue.PushBack(7, 0);
     frame->SetPaneText(1, QStringLiteral("Running"));
     auto a = Connection("http://127.0.0.1/site/index.html", 0);
     a->m_contentLength = 8000;
