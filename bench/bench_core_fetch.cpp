@@ -5,7 +5,7 @@
 // process), and quarn's peak memory for the body kept in memory. Every body quarn fetched is
 // compared with the file it came from, and curl's large copy likewise.
 //
-// bench_core_fetch [rounds] [small|large]   (5 rounds of both by default)
+// bench_core_fetch [--rounds N] [--only small|large]   (5 rounds at least, of both by default)
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/benchnet.h"
+#include "bench/roundstats.h"
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
 #include "platform/message.h"
@@ -199,18 +200,13 @@ Sample RunCurl(const std::string& curl, const std::string& config, const std::st
     return {SecondsSince(start), CpuSeconds(usage), static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
 }
 
+// One measure over the rounds; its figures as the other benchmarks give them.
 struct Series {
     std::vector<double> values;
     void Add(double v) { values.push_back(v); }
-    double At(double fraction) const
-    {
-        std::vector<double> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1))];
-    }
-    double Min() const { return At(0); }
-    double Median() const { return At(0.5); }
-    double Max() const { return At(1); }
+    double Min() const { return bench::Phase::Min(values); }
+    double Median() const { return bench::Phase::Median(values); }
+    double Max() const { return bench::Phase::Max(values); }
 };
 
 // One line of figures: a rate worked out from the seconds (so its min comes from the slowest
@@ -228,8 +224,11 @@ void PrintLine(const char* who, const Series& seconds, const Series& cpu, double
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::string only = argc > 2 ? argv[2] : "";
+    const int rounds = bench::Rounds(argc, argv);
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
     const bool runSmall = only != "large", runLarge = only != "small";
     std::string nginx = FindProgram("nginx"), curl = FindProgram("curl");
     if (nginx.empty() || curl.empty()) {
@@ -340,8 +339,7 @@ int main(int argc, char** argv)
     kill(server, SIGTERM);
     WaitExit(server);
 
-    std::printf("%d rounds; each figure min, median and max over the rounds\n",
-                static_cast<int>(std::max(ourSmall.values.size(), ourSpill.values.size())));
+    bench::PrintHeader(static_cast<int>(std::max(ourSmall.values.size(), ourSpill.values.size())));
     if (runSmall) {
         std::printf("small files: %d of %d bytes, %d connections, contents checked\n", kSmallFiles, kSmallSize,
                     kConnections);

@@ -13,6 +13,7 @@
 #include <QTimerEvent>
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +32,30 @@ namespace
 {
 
 struct ThreadQueue;
+
+// The global lock: held for a few instructions at a time by every sender and by the threads that
+// drain their queues, so a thread that finds it taken spins a moment before it sleeps (a sleep
+// and a wake-up cost far more than the wait).
+class GlobalLock
+{
+public:
+    GlobalLock()
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_mutex, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    GlobalLock(const GlobalLock&) = delete;
+    GlobalLock& operator=(const GlobalLock&) = delete;
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex;
+};
 
 // What a blocked sender waits on; one per sender thread, since a thread waits for one send at a time.
 // The sender sleeps on a futex word of its own: the answer costs one wake, and only when the
@@ -112,6 +137,8 @@ struct Item {
     Item* next = nullptr;
     const std::function<void()>* between = nullptr; // the sender's, alive while it waits
     HWND hwnd = 0;
+    // A posted message's follow-up: run once its handler returns, or when it is dropped unhandled.
+    std::function<void()> then{};
 };
 
 long long SteadyMs()
@@ -143,11 +170,14 @@ struct ThreadQueue {
 };
 
 struct State {
-    std::mutex lock;
+    GlobalLock lock;
     std::unordered_map<HWND, TargetRec*> table;
     std::vector<ThreadQueue*> queues;
     HWND nextHwnd = 1;
     bool closed = false;
+    // Follow-ups of posted messages dropped unhandled, run by the dropping thread once it has let
+    // go of the lock.
+    std::vector<std::function<void()>> droppedThens;
 };
 
 // Never destroyed: detached workers may still be inside a send while the process exits.
@@ -184,7 +214,7 @@ protected:
     {
         // The lock comes first: it also orders this thread after the sender that made the event,
         // which Qt's own queue lock does not show to ThreadSanitizer.
-        std::unique_lock<std::mutex> lk(S().lock);
+        std::unique_lock<GlobalLock> lk(S().lock);
         QEvent::Type type = e->type();
         if (type == WakeEventType()) {
             m_queue->wakePosted = false;
@@ -253,7 +283,7 @@ void OnAboutToBlock(ThreadQueue* q)
 {
     bool pending;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         q->blocking = true;
         pending = !q->items.empty();
         if (pending)
@@ -286,7 +316,7 @@ ThreadQueue* QueueForThisThread()
             Qt::DirectConnection);
     bool mainThread = QThread::currentThread() == app->thread();
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         S().queues.push_back(q);
         if (S().closed)
             q->closed = true;
@@ -329,9 +359,12 @@ void ReleaseLocked(Item* item)
     }
 }
 
-// Drops a queued item, and the second of its pair, releasing the sender; caller holds the lock.
+// Drops a queued item, and the second of its pair, releasing the sender; caller holds the lock
+// and runs RunDroppedThens after letting go of it.
 void DropLocked(Item* item)
 {
+    if (item->then)
+        S().droppedThens.push_back(std::move(item->then));
     if (item->next) {
         ReleaseLocked(item->next);
         delete item->next;
@@ -340,20 +373,31 @@ void DropLocked(Item* item)
     delete item;
 }
 
+void RunDroppedThens()
+{
+    std::vector<std::function<void()>> thens;
+    {
+        std::lock_guard<GlobalLock> lk(S().lock);
+        thens.swap(S().droppedThens);
+    }
+    for (auto& then : thens)
+        then();
+}
+
 // A running drain picks up what arrives meanwhile, so senders post no wake event then; only when a
 // handler's own loop is about to wait (blocking) do they post one again.
 void DrainQueue(ThreadQueue* q)
 {
-    std::mutex& lock = S().lock;
+    GlobalLock& lock = S().lock;
     {
-        std::lock_guard<std::mutex> lk(lock);
+        std::lock_guard<GlobalLock> lk(lock);
         ++q->draining;
         q->blocking = false;
     }
     for (;;) {
         Item* item;
         {
-            std::lock_guard<std::mutex> lk(lock);
+            std::lock_guard<GlobalLock> lk(lock);
             if (q->items.empty() || q->closed) {
                 --q->draining;
                 return;
@@ -363,10 +407,12 @@ void DrainQueue(ThreadQueue* q)
         }
         ResetIdle(q);
         LRESULT r = CallHandler(item->target, item->msg, item->wParam, item->lParam);
+        if (item->then)
+            item->then();
         if (item->next) {
             // The first of a pair: what the sender does between the two, then the second.
             (*item->between)();
-            std::lock_guard<std::mutex> lk(lock);
+            std::lock_guard<GlobalLock> lk(lock);
             Item* next = item->next;
             if (next->waiter) {
                 next->waiter->firstResult = r;
@@ -383,7 +429,7 @@ void DrainQueue(ThreadQueue* q)
             // Answered after the global lock is dropped, so the woken sender does not run into it.
             std::shared_ptr<Waiter> waiter;
             {
-                std::lock_guard<std::mutex> lk(lock);
+                std::lock_guard<GlobalLock> lk(lock);
                 waiter = std::move(item->waiter);
                 if (waiter)
                     waiter->taken = true;
@@ -402,7 +448,7 @@ void RunIdle(ThreadQueue* q)
     if (QThread::currentThread()->loopLevel() != 1)
         return; // a nested loop took the event; the outermost loop posts it again
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         if (!q->items.empty())
             return; // messages first; handling them starts idle again at 0
     }
@@ -424,7 +470,7 @@ void DispatchTimer(ThreadQueue* q, int qtTimerId)
     HWND hwnd = it->second;
     TargetRec* rec;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         rec = FindLocked(hwnd);
         if (q->closed)
             return;
@@ -470,7 +516,7 @@ void CloseQueue(ThreadQueue* q)
 {
     std::vector<TargetRec*> owned;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         q->closed = true;
         for (Item* item : q->items)
             DropLocked(item);
@@ -483,6 +529,7 @@ void CloseQueue(ThreadQueue* q)
                 S().table.erase(rec->hwnd);
         }
     }
+    RunDroppedThens();
     if (q->thread != std::this_thread::get_id())
         return;
     for (TargetRec* rec : owned) {
@@ -494,7 +541,7 @@ void CloseQueue(ThreadQueue* q)
     }
     Receiver* receiver;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         receiver = q->receiver;
         q->receiver = nullptr;
     }
@@ -506,7 +553,7 @@ void Shutdown()
 {
     std::vector<ThreadQueue*> queues;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         S().closed = true;
         queues = S().queues;
     }
@@ -523,7 +570,7 @@ HWND Register(CMsgTarget* object, MessageHandler handler)
     rec->queue = q;
     rec->object = object;
     rec->handler = std::move(handler);
-    std::lock_guard<std::mutex> lk(S().lock);
+    std::lock_guard<GlobalLock> lk(S().lock);
     if (q->closed) {
         delete rec;
         return 0;
@@ -536,7 +583,7 @@ HWND Register(CMsgTarget* object, MessageHandler handler)
 // Looks up a target of the calling thread.
 TargetRec* FindOwn(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lk(S().lock);
+    std::lock_guard<GlobalLock> lk(S().lock);
     TargetRec* rec = FindLocked(hwnd);
     if (!rec || rec->queue->thread != std::this_thread::get_id())
         return nullptr;
@@ -545,47 +592,32 @@ TargetRec* FindOwn(HWND hwnd)
 
 enum class SendKind { Wait, Timed, Post };
 
-// The one road for every message. Returns the handler's result for a send, 1 for a post queued
-// or a timed send answered in time, 0 otherwise.
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind, UINT timeoutMs, LRESULT* result)
+// Gives an item this thread's waiter, ready for a new answer. No one else holds it now: its last
+// answer came before its last send returned.
+void AttachWaiter(Item* item)
 {
-    if (!hwnd)
-        return 0;
-    std::unique_lock<std::mutex> lk(S().lock);
-    TargetRec* rec = FindLocked(hwnd);
-    if (!rec || S().closed || rec->queue->closed)
-        return 0;
-    ThreadQueue* q = rec->queue;
-    if (kind != SendKind::Post && q->thread == std::this_thread::get_id()) {
-        // Only this thread can destroy the record, so it stays valid without the lock.
-        lk.unlock();
-        LRESULT r = CallHandler(rec, msg, wParam, lParam);
-        if (result)
-            *result = r;
-        return kind == SendKind::Timed ? 1 : r;
-    }
-    Item* item = new Item{rec, msg, wParam, lParam, kind != SendKind::Post, nullptr};
-    if (item->sent) {
-        // No one else holds this thread's waiter now: its last answer came before its last send
-        // returned.
-        if (!t_waiter)
-            t_waiter = std::make_shared<Waiter>();
-        t_waiter->Reset();
-        item->waiter = t_waiter;
-    }
+    if (!t_waiter)
+        t_waiter = std::make_shared<Waiter>();
+    t_waiter->Reset();
+    item->waiter = t_waiter;
+}
+
+// Queues an item at the end of its target's FIFO, waking the owner's loop unless a drain there
+// will pick it up; caller holds the lock.
+void QueueLocked(ThreadQueue* q, Item* item)
+{
     q->items.push_back(item);
     if (q->draining == 0 || q->blocking)
         PostWakeLocked(q);
-    if (kind == SendKind::Post)
-        return 1;
-    lk.unlock();
+}
+
+// The rest of a timed send from another thread, once its item is queued: waits at most timeoutMs
+// for the answer in this thread's waiter. Nonzero when answered in time (result to *result).
+LRESULT FinishTimed(Item* item, int timeoutMs, LRESULT* result)
+{
     Waiter& waiter = *t_waiter;
-    if (kind == SendKind::Wait) {
-        waiter.Wait(-1);
-        return waiter.result;
-    }
-    if (!waiter.Wait(static_cast<int>(timeoutMs))) {
-        lk.lock();
+    if (!waiter.Wait(timeoutMs < 0 ? 0 : timeoutMs)) {
+        std::unique_lock<GlobalLock> lk(S().lock);
         if (!waiter.taken) {
             // Not taken yet, so the item is still there: the message stays queued and its
             // handler's result goes nowhere.
@@ -603,12 +635,56 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
     return 1;
 }
 
+// The one road for every message. Returns the handler's result for a send, 1 for a post queued
+// or a timed send answered in time, 0 otherwise.
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind, UINT timeoutMs, LRESULT* result)
+{
+    if (!hwnd)
+        return 0;
+    std::unique_lock<GlobalLock> lk(S().lock);
+    TargetRec* rec = FindLocked(hwnd);
+    if (!rec || S().closed || rec->queue->closed)
+        return 0;
+    ThreadQueue* q = rec->queue;
+    if (kind != SendKind::Post && q->thread == std::this_thread::get_id()) {
+        // Only this thread can destroy the record, so it stays valid without the lock.
+        lk.unlock();
+        LRESULT r = CallHandler(rec, msg, wParam, lParam);
+        if (result)
+            *result = r;
+        return kind == SendKind::Timed ? 1 : r;
+    }
+    Item* item = new Item{rec, msg, wParam, lParam, kind != SendKind::Post, nullptr};
+    if (item->sent)
+        AttachWaiter(item);
+    QueueLocked(q, item);
+    if (kind == SendKind::Post)
+        return 1;
+    lk.unlock();
+    Waiter& waiter = *t_waiter;
+    if (kind == SendKind::Wait) {
+        waiter.Wait(-1);
+        return waiter.result;
+    }
+    return FinishTimed(item, static_cast<int>(timeoutMs), result);
+}
+
+// A timed send begun and not yet finished by this thread (BeginSendMessageTimeout).
+struct PendingSend {
+    bool active = false;
+    Item* item = nullptr; // null when it was answered at once, or went nowhere
+    LRESULT answered = 0; // then: the result to give
+    LRESULT result = 0;
+    std::chrono::steady_clock::time_point start;
+};
+thread_local PendingSend t_pending;
+
 // Two sends in a row from one sender (SendMessagePair).
 LRESULT DeliverPair(HWND hwnd, UINT msg1, WPARAM w1, LPARAM l1, const std::function<void()>& between, UINT msg2,
                     WPARAM w2, LPARAM l2, int timeoutMs, LRESULT* first)
 {
     const SendKind second = timeoutMs < 0 ? SendKind::Wait : SendKind::Timed;
-    std::unique_lock<std::mutex> lk(S().lock);
+    std::unique_lock<GlobalLock> lk(S().lock);
     TargetRec* rec = hwnd ? FindLocked(hwnd) : nullptr;
     if (!rec || S().closed || rec->queue->closed || rec->queue->thread == std::this_thread::get_id()) {
         // At once on the target's own thread, or to no target: the two calls one after the other.
@@ -625,13 +701,8 @@ LRESULT DeliverPair(HWND hwnd, UINT msg1, WPARAM w1, LPARAM l1, const std::funct
     item->next = next;
     item->between = &between;
     item->hwnd = hwnd;
-    if (!t_waiter)
-        t_waiter = std::make_shared<Waiter>();
-    t_waiter->Reset();
-    next->waiter = t_waiter;
-    q->items.push_back(item);
-    if (q->draining == 0 || q->blocking)
-        PostWakeLocked(q);
+    AttachWaiter(next);
+    QueueLocked(q, item);
     lk.unlock();
     Waiter& waiter = *t_waiter;
     if (second == SendKind::Wait) {
@@ -711,12 +782,13 @@ bool DestroyMessageTarget(HWND hwnd)
 {
     TargetRec* rec;
     {
-        std::lock_guard<std::mutex> lk(S().lock);
+        std::lock_guard<GlobalLock> lk(S().lock);
         rec = FindLocked(hwnd);
         if (!rec || rec->queue->thread != std::this_thread::get_id())
             return false;
         UnregisterLocked(rec);
     }
+    RunDroppedThens();
     KillTimers(rec);
     if (rec->busy)
         rec->dead = true;
@@ -727,13 +799,75 @@ bool DestroyMessageTarget(HWND hwnd)
 
 bool IsWindow(HWND hwnd)
 {
-    std::lock_guard<std::mutex> lk(S().lock);
+    std::lock_guard<GlobalLock> lk(S().lock);
     return hwnd && FindLocked(hwnd) != nullptr;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return Deliver(hwnd, msg, wParam, lParam, SendKind::Wait, 0, nullptr);
+}
+
+bool BeginSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    PendingSend& pending = t_pending;
+    pending = PendingSend();
+    pending.active = true;
+    pending.start = std::chrono::steady_clock::now();
+    std::unique_lock<GlobalLock> lk(S().lock);
+    TargetRec* rec = hwnd ? FindLocked(hwnd) : nullptr;
+    if (!rec || S().closed || rec->queue->closed)
+        return false;
+    ThreadQueue* q = rec->queue;
+    if (q->thread == std::this_thread::get_id()) {
+        lk.unlock();
+        pending.result = CallHandler(rec, msg, wParam, lParam);
+        pending.answered = 1;
+        return true;
+    }
+    Item* item = new Item{rec, msg, wParam, lParam, true, nullptr};
+    AttachWaiter(item);
+    QueueLocked(q, item);
+    pending.item = item;
+    return true;
+}
+
+LRESULT EndSendMessageTimeout(UINT timeoutMs, DWORD_PTR* result)
+{
+    PendingSend& pending = t_pending;
+    if (!pending.active)
+        return 0;
+    pending.active = false;
+    LRESULT r = 0;
+    LRESULT ok = pending.answered;
+    if (pending.item) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pending.start)
+                .count();
+        ok = FinishTimed(pending.item, static_cast<int>(static_cast<long long>(timeoutMs) - waited), &r);
+    } else {
+        r = pending.result;
+    }
+    if (ok && result)
+        *result = static_cast<DWORD_PTR>(r);
+    return ok;
+}
+
+bool PostMessageThen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> then)
+{
+    {
+        std::lock_guard<GlobalLock> lk(S().lock);
+        TargetRec* rec = hwnd ? FindLocked(hwnd) : nullptr;
+        if (rec && !S().closed && !rec->queue->closed) {
+            Item* item = new Item{rec, msg, wParam, lParam, false, nullptr};
+            item->then = std::move(then);
+            QueueLocked(rec->queue, item);
+            return true;
+        }
+    }
+    if (then)
+        then(); // no target: nothing to wait for
+    return false;
 }
 
 LRESULT SendMessagePair(HWND hwnd, UINT msg1, WPARAM wParam1, LPARAM lParam1, const std::function<void()>& between,
@@ -771,7 +905,7 @@ void WaitAndPumpMessages(int maxWaitMs)
     if (maxWaitMs > 0 && QCoreApplication::instance()) {
         bool pending = false;
         if (ThreadQueue* q = t_holder.queue) {
-            std::lock_guard<std::mutex> lk(S().lock);
+            std::lock_guard<GlobalLock> lk(S().lock);
             pending = !q->items.empty();
         }
         if (!pending) {

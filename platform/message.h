@@ -78,6 +78,13 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // and for a sender released unanswered (the target went, the program is ending).
 LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                            DWORD_PTR* result);
+// SendMessageTimeout in two halves, for a sender with something to wait for meanwhile that needs
+// no answer (data on a socket): Begin queues the message (or, on the target's own thread, calls
+// the handler at once); End waits for the answer until timeoutMs after Begin and gives what
+// SendMessageTimeout would. An answer that comes before End wakes no one. One Begin at a time per
+// thread, each followed by its End.
+bool BeginSendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT EndSendMessageTimeout(UINT timeoutMs, DWORD_PTR* result);
 // Two sends in a row, for one wake-up of the sender instead of two: msg1 as SendMessage, then
 // between(), then msg2 as SendMessage or, with timeoutMs of 0 or more, as SendMessageTimeout,
 // whose time-out counts from the end of msg1's handler. Queued, msg2 joins the end of the
@@ -87,6 +94,11 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 // The result is msg2's, as SendMessage or SendMessageTimeout give it; msg1's goes to *first.
 LRESULT SendMessagePair(HWND hwnd, UINT msg1, WPARAM wParam1, LPARAM lParam1, const std::function<void()>& between,
                         UINT msg2, WPARAM wParam2, LPARAM lParam2, int timeoutMs = -1, LRESULT* first = nullptr);
+// Queues the message as PostMessage does, with a follow-up: then() runs once the message's
+// handler has returned (on the target's thread), or, when the message is never handled (the
+// target went, the program is ending), on the thread that dropped it; at once on the caller, with
+// false, for an unknown target. then() runs exactly once and must not wait for the target.
+bool PostMessageThen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::function<void()> then);
 // Queues the message without waiting (also from the owning thread); false for an unknown target.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -292,6 +292,15 @@ long CSocket::Receive(void* buf, std::size_t len, int timeoutMs)
     }
 }
 
+long CSocket::WaitReadable(int timeoutMs)
+{
+    long long deadline = Deadline(timeoutMs);
+    m_error = 0;
+    if (m_fd < 0)
+        return Fail(EBADF);
+    return Wait(POLLIN, deadline);
+}
+
 bool CSocket::Listen(std::uint32_t addr, std::uint16_t port, int backlog)
 {
     Close();

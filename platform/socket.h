@@ -66,6 +66,9 @@ public:
     // Receives what has arrived, waiting for at least one byte. The count, 0 when the peer has
     // ended the data, or SOCK_ERROR, SOCK_WOKEN, SOCK_TIMEDOUT.
     long Receive(void* buf, std::size_t len, int timeoutMs);
+    // Waits until something can be received (data, the end of the data or an error, which the
+    // next Receive reports), reading nothing. 0, or SOCK_ERROR, SOCK_WOKEN, SOCK_TIMEDOUT.
+    long WaitReadable(int timeoutMs);
 
     // A listening socket on addr:port (port 0 = any free port). False on failure.
     bool Listen(std::uint32_t addr, std::uint16_t port, int backlog = 8);

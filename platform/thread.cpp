@@ -41,7 +41,11 @@ struct Pool {
     std::unordered_map<std::thread::id, std::thread> threads; // every kept thread, running or waiting
     std::vector<std::thread> ended;                           // gone from the pool, to be joined
     int idle = 0;                                             // threads waiting for a job
-    int ending = 0;                                           // EndIdleWorkerThreads calls under way
+    int reserved = 0; // waiting threads held for jobs to come (ReserveWorkerThread)
+    int ending = 0;   // EndIdleWorkerThreads calls under way
+
+    // A waiting thread beyond what the queued and the reserved jobs need.
+    bool Spare() const { return idle > reserved + static_cast<int>(jobs.size()); }
 };
 
 // Never destroyed, as the counter.
@@ -156,28 +160,41 @@ void JoinEnded(std::unique_lock<std::mutex>& lk)
     lk.lock();
 }
 
-// A kept thread: its first job, then the jobs handed to it while it waits, until it has waited
-// too long, too many wait already, or the waiting threads are asked to end.
+// A kept thread: its first job (none for a thread made for a reservation), then the jobs handed to
+// it while it waits, until it has waited too long, too many wait already, or the waiting threads
+// are asked to end; never while a queued or reserved job still needs it.
 void PoolThread(std::function<void()> job)
 {
     Pool& p = P();
     std::unique_lock<std::mutex> lk(p.lock, std::defer_lock);
     for (;;) {
-        RunWorker(job, ThreadPriority::Normal);
-        job = nullptr; // what the job captured is gone before the count drops
-        lk.lock();
-        // Counted off under the pool's lock: once no worker runs, every kept thread either waits
-        // or has left.
-        Finished();
-        if (p.idle >= kMaxIdle || p.ending)
-            break;
+        if (job) {
+            RunWorker(job, ThreadPriority::Normal);
+            job = nullptr; // what the job captured is gone before the count drops
+            lk.lock();
+            // Counted off under the pool's lock: once no worker runs, every kept thread either
+            // waits or has left.
+            Finished();
+        } else {
+            lk.lock();
+        }
         ++p.idle;
-        const bool woken = p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || p.ending; });
-        --p.idle;
-        if (!woken || p.jobs.empty())
+        if ((p.idle > kMaxIdle + p.reserved || p.ending) && p.Spare()) {
+            --p.idle;
             break;
-        job = std::move(p.jobs.front());
-        p.jobs.pop_front();
+        }
+        p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || (p.ending && p.Spare()); });
+        if (!p.jobs.empty()) {
+            --p.idle;
+            job = std::move(p.jobs.front());
+            p.jobs.pop_front();
+            lk.unlock();
+            continue;
+        }
+        const bool leave = p.Spare(); // waited its time, or asked to end, and not needed
+        --p.idle;
+        if (leave)
+            break;
         lk.unlock();
     }
     auto self = p.threads.find(std::this_thread::get_id());
@@ -188,20 +205,26 @@ void PoolThread(std::function<void()> job)
     p.left.notify_all();
 }
 
+// A new kept thread with fn as its first job (none: it starts waiting); caller holds the lock.
+void MakeKeptThread(std::function<void()> fn)
+{
+    // Registered before the new thread can look itself up: it needs this lock to do so.
+    std::thread worker([job = std::move(fn)]() mutable { PoolThread(std::move(job)); });
+    const std::thread::id id = worker.get_id();
+    P().threads.emplace(id, std::move(worker));
+}
+
 bool StartKept(std::function<void()>& fn)
 {
     Pool& p = P();
     std::unique_lock<std::mutex> lk(p.lock);
     JoinEnded(lk);
-    if (!p.ending && p.idle > static_cast<int>(p.jobs.size())) {
+    if (p.Spare()) {
         p.jobs.push_back(std::move(fn)); // a waiting thread takes it at once
         p.work.notify_one();
         return true;
     }
-    // Registered before the new thread can look itself up: it needs this lock to do so.
-    std::thread worker([job = std::move(fn)]() mutable { PoolThread(std::move(job)); });
-    const std::thread::id id = worker.get_id();
-    p.threads.emplace(id, std::move(worker));
+    MakeKeptThread(std::move(fn));
     return true;
 }
 
@@ -273,13 +296,46 @@ void RunAtNormalPriority(const std::function<void()>& fn)
     }
 }
 
+bool ReserveWorkerThread()
+{
+    if (IsIdlePriorityThread())
+        return false; // a thread it made would inherit idle priority: no kept thread for it
+    {
+        std::lock_guard<std::mutex> lk(C().lock);
+        ++C().count;
+    }
+    Pool& p = P();
+    std::unique_lock<std::mutex> lk(p.lock);
+    try {
+        JoinEnded(lk);
+        if (!p.Spare())
+            MakeKeptThread(nullptr); // counts as waiting once it waits
+        ++p.reserved;
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    lk.unlock();
+    Finished();
+    return false;
+}
+
+void RunOnReservedWorkerThread(std::function<void()> fn)
+{
+    Pool& p = P();
+    std::lock_guard<std::mutex> lk(p.lock);
+    --p.reserved;
+    p.jobs.push_back(fn ? std::move(fn) : [] {});
+    p.work.notify_one();
+}
+
 void EndIdleWorkerThreads()
 {
     Pool& p = P();
     std::unique_lock<std::mutex> lk(p.lock);
     ++p.ending;
     p.work.notify_all();
-    p.left.wait(lk, [&p] { return p.idle == 0; });
+    p.left.wait(lk, [&p] { return !p.Spare(); });
     --p.ending;
     // Joined, so that the threads are gone for good, stacks included, before this returns.
     JoinEnded(lk);

@@ -19,9 +19,16 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority = Threa
 int GetWorkerThreadCount();
 // Waits until no worker runs, at most timeoutMs; true when the count reached 0.
 bool WaitForWorkerThreads(int timeoutMs);
-// Ends every kept thread that waits for a job and returns once they have gone; the next worker
-// then starts on a new thread.
+// Ends every kept thread that waits for a job and that no reserved job needs, and returns once
+// they have gone; the next worker then starts on a new thread.
 void EndIdleWorkerThreads();
+// Holds a kept thread (a waiting one, else a new one) for a job of normal priority that is handed
+// to it later by RunOnReservedWorkerThread, so that the job then starts at once and cannot fail
+// to. The job counts as a worker from here on. False when no thread can be had, and on a thread
+// at idle priority (it has no kept threads to give).
+bool ReserveWorkerThread();
+// Runs fn on the thread an earlier ReserveWorkerThread held; each reservation is used once.
+void RunOnReservedWorkerThread(std::function<void()> fn);
 
 // Runs fn at normal scheduling priority and returns once it is done. A thread at idle priority
 // can never leave it (an unprivileged user may not), and every process it starts inherits it; so

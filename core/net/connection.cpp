@@ -92,7 +92,7 @@ void CConnection::SetState(int state, bool useTimeout)
         return;
     WPARAM w = reinterpret_cast<WPARAM>(this);
     if (useTimeout)
-        SendMessageTimeout(m_ownerWnd, WM_CONN_STATE, w, state, SMTO_NORMAL, 250, nullptr);
+        SendMessageTimeout(m_ownerWnd, WM_CONN_STATE, w, state, SMTO_NORMAL, CONN_STATE_TIMEOUT_MS, nullptr);
     else
         SendMessage(m_ownerWnd, WM_CONN_STATE, w, state);
 }
@@ -115,7 +115,10 @@ bool CConnection::CreateSockets()
 
 bool CConnection::Connect()
 {
-    SetState(CONN_CONNECTING, false);
+    // The manager sends the connecting state for a worker it starts with an owner.
+    if (!m_connectingSent)
+        SetState(CONN_CONNECTING, false);
+    m_connectingSent = false;
     UrlScheme scheme = m_url.GetScheme();
     if (scheme != SCHEME_HTTP && scheme != SCHEME_FTP)
         return false;
@@ -168,7 +171,7 @@ void CConnection::ReportServerAndRequest()
             m_connectTime = Now();
             StoreState(CONN_REQUESTING);
         },
-        WM_CONN_STATE, w, CONN_REQUESTING, 250);
+        WM_CONN_STATE, w, CONN_REQUESTING, CONN_STATE_TIMEOUT_MS);
 }
 
 int ConnectionThreadProc(CConnection* conn)

@@ -62,6 +62,8 @@ constexpr int CONN_READ_SIZE = 64 * 1024;
 // Memory reserved for a body ahead of its bytes, whatever its Content-Length announces; past it the
 // buffer grows as the bytes arrive, in place.
 constexpr int CONN_MAX_RESERVE = 32 * 1024 * 1024;
+// A state message sent while requesting or receiving holds the worker at most this long.
+constexpr int CONN_STATE_TIMEOUT_MS = 250;
 // Progress states go out at most this often per connection; the first one and the last one that
 // fell due always do, in order with the other states.
 constexpr int CONN_PROGRESS_INTERVAL_MS = 50;
@@ -90,6 +92,9 @@ public:
     // Waits for data: the count, 0 when the peer has ended the data, SOCK_ERROR or SOCK_WOKEN;
     // SOCK_TIMEDOUT once maxWaitMs have passed without any (-1: no limit).
     long Read(void* buf, std::size_t len, int maxWaitMs = -1);
+    // Waits at most maxWaitMs until data (or the end of it) has arrived, reading nothing: 0, or
+    // SOCK_ERROR, SOCK_WOKEN, SOCK_TIMEDOUT.
+    long WaitForData(int maxWaitMs);
 
 private:
     CConnection* m_conn = nullptr;
@@ -171,7 +176,8 @@ public:
     DWORD m_received;
 
     // Run.
-    CProxySettings m_proxy; // copied when the request started; the manager's fields are never read
+    CProxySettings m_proxy;        // copied when the request started; the manager's fields are never read
+    bool m_connectingSent = false; // the manager sent the connecting state before the worker began
     CConnectionManager* m_manager;
     std::atomic<std::thread::id> m_thread; // default id until the thread has started
     std::atomic<int> m_state;

@@ -56,12 +56,23 @@ bool CConnectionManager::StartConnection(const CConnectionRequest& request)
         return false;
     }
     // A connection whose thread cannot start must not count as active: it leaves the list again.
-    if (!StartWorkerThread([conn]() { ConnectionThreadProc(conn); })) {
+    // With an owner, the worker's first message, the connecting state, is queued here on its
+    // behalf, with a thread held for it that starts once the state has been handled: the worker
+    // would wait for that handler before anything else, and is woken only once so.
+    const bool started =
+        conn->m_ownerWnd ? ReserveWorkerThread() : StartWorkerThread([conn] { ConnectionThreadProc(conn); });
+    if (!started) {
         int index = FindConnection(conn);
         if (index >= 0)
             m_connections.RemoveAt(index);
         delete conn;
         return false;
+    }
+    if (conn->m_ownerWnd) {
+        conn->StoreState(CONN_CONNECTING);
+        conn->m_connectingSent = true;
+        PostMessageThen(conn->m_ownerWnd, WM_CONN_STATE, reinterpret_cast<WPARAM>(conn), CONN_CONNECTING,
+                        [conn] { RunOnReservedWorkerThread([conn] { ConnectionThreadProc(conn); }); });
     }
     return true;
 }

@@ -85,3 +85,10 @@ long CConnSocket::Read(void* buf, std::size_t len, int maxWaitMs)
             return SOCK_TIMEDOUT;
     }
 }
+
+long CConnSocket::WaitForData(int maxWaitMs)
+{
+    if (OnMessagePending())
+        return SOCK_WOKEN;
+    return WaitReadable(maxWaitMs);
+}

@@ -453,7 +453,15 @@ void CConnection::GrowBody()
 
 bool CConnection::Receive()
 {
-    SetState(CONN_RECEIVING, true);
+    // The receiving state goes out while this thread waits for the reply's first bytes, so that its
+    // answer, which mostly comes first, wakes no one: nothing is read before the answer or before
+    // the quarter second that a state message may hold the worker has passed.
+    StoreState(CONN_RECEIVING);
+    if (m_ownerWnd) {
+        BeginSendMessageTimeout(m_ownerWnd, WM_CONN_STATE, reinterpret_cast<WPARAM>(this), CONN_RECEIVING);
+        m_socket.WaitForData(CONN_STATE_TIMEOUT_MS);
+        EndSendMessageTimeout(CONN_STATE_TIMEOUT_MS, nullptr);
+    }
     // The header and a small body fit the first room; the buffer grows once the header tells more.
     m_body.Reserve(kHeaderWindow);
     m_headerDone = false;

@@ -148,6 +148,30 @@ TEST_F(ConnMgr, WithoutAnOwnerNothingIsSentAndTheConnectionStillGoes)
     EXPECT_TRUE(rec.events.empty());
 }
 
+// The connecting state is queued by the manager for the worker it starts: an owner that goes
+// before handling it lets the worker go on as a send to a window that has gone would, so the
+// request still runs and the connection is deleted.
+TEST_F(ConnMgr, AConnectionWhoseOwnerGoesBeforeItsFirstStateStillRunsAndGoes)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    int handled = 0;
+    HWND owner = CreateMessageTarget([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        ++handled;
+        return 1;
+    });
+    ASSERT_NE(owner, 0u);
+    Request r;
+    r.url = server.Url("/");
+    r.owner = owner;
+    ASSERT_TRUE(StartRequest(r));
+    EXPECT_EQ(theConnectionManager.GetCount(), 1);
+    DestroyMessageTarget(owner); // this thread has not pumped: the state was never handled
+    EXPECT_TRUE(RunLoopUntil([] { return theConnectionManager.GetCount() == 0 && GetWorkerThreadCount() == 0; }));
+    EXPECT_TRUE(server.WaitForRequests(1, 5000));
+    EXPECT_EQ(handled, 0);
+}
+
 TEST_F(ConnMgr, ConnectFailures)
 {
     RawServer server;

@@ -712,6 +712,88 @@ TEST(Message, APairToATargetThatGoesLetsTheSenderGo)
     }
 }
 
+// A timed send in two halves: an answer that comes while the sender does something else is
+// there at the end, and the time-out counts from the beginning; on the owner's own thread the
+// handler runs at the beginning.
+TEST(Message, ATimedSendInTwoHalvesCountsFromItsBeginning)
+{
+    std::atomic<int> handlerMs{0};
+    Target target([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_TEST)
+            SleepMs(handlerMs.load());
+        return static_cast<LRESULT>(w) + 1;
+    });
+    struct Case {
+        int handlerMs, meanwhileMs;
+        LRESULT answered;
+    };
+    for (const Case& c : {Case{0, 150, 1}, Case{600, 100, 0}}) {
+        handlerMs = c.handlerMs;
+        std::atomic<LRESULT> ok{-1};
+        DWORD_PTR result = 0;
+        long endMs = 0;
+        std::thread worker([&] {
+            auto begin = Clock::now();
+            EXPECT_TRUE(BeginSendMessageTimeout(target.hwnd(), WM_TEST, 41, 0));
+            SleepMs(c.meanwhileMs); // the owner answers meanwhile, or is still busy
+            auto end = Clock::now();
+            ok = EndSendMessageTimeout(250, &result);
+            endMs = MsSince(end);
+            EXPECT_LT(MsSince(begin), 500);
+        });
+        EXPECT_TRUE(RunLoopUntil([&] { return ok.load() != -1; }));
+        worker.join();
+        EXPECT_EQ(ok.load(), c.answered) << c.handlerMs;
+        if (c.answered) {
+            EXPECT_EQ(result, 42u);
+            EXPECT_LT(endMs, 50); // nothing left to wait for
+        } else {
+            EXPECT_GE(endMs, 120); // the rest of the quarter second from the beginning
+        }
+        RunLoopUntil([] { return false; }, 700); // the late one is handled
+    }
+    handlerMs = 0;
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(BeginSendMessageTimeout(target.hwnd(), WM_TEST, 6, 0));
+    EXPECT_EQ(EndSendMessageTimeout(250, &result), 1);
+    EXPECT_EQ(result, 7u);
+    EXPECT_FALSE(BeginSendMessageTimeout(0, WM_TEST, 0, 0));
+    EXPECT_EQ(EndSendMessageTimeout(250, &result), 0);
+}
+
+// A posted message's follow-up runs once, after its handler on the owner's thread; when the
+// target goes before the message is handled, on the thread that destroys it; at once for no target.
+TEST(Message, APostedFollowUpRunsOnceWhateverBecomesOfItsMessage)
+{
+    std::vector<std::string> seen;
+    std::thread::id thenThread;
+    auto target = std::make_unique<Target>([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        seen.push_back("handler");
+        return 0;
+    });
+    std::thread([&] {
+        EXPECT_TRUE(PostMessageThen(target->hwnd(), WM_TEST, 0, 0, [&] {
+            seen.push_back("then");
+            thenThread = std::this_thread::get_id();
+        }));
+    }).join();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(RunLoopUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"handler", "then"}));
+    EXPECT_EQ(thenThread, std::this_thread::get_id());
+
+    seen.clear();
+    std::thread([&] { PostMessageThen(target->hwnd(), WM_TEST, 0, 0, [&] { seen.push_back("then"); }); }).join();
+    target->Destroy();
+    EXPECT_EQ(seen, (std::vector<std::string>{"then"})); // dropped unhandled
+    RunLoopUntil([] { return false; }, 50);
+    EXPECT_EQ(seen.size(), 1u);
+
+    bool ran = false;
+    EXPECT_FALSE(PostMessageThen(0, WM_TEST, 0, 0, [&] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
 TEST(Threads, WorkersAreCountedAndWaitedForWithATimeOut)
 {
     std::mutex gate;
@@ -787,6 +869,44 @@ TEST(Threads, NormalWorkersReuseThreadsAndIdleOnesNever)
     ASSERT_TRUE(WaitForWorkerThreads(5000));
     EXPECT_EQ(ran.load(), 16);
     EXPECT_EQ(fresh.load(), threads); // no new thread
+    EndIdleWorkerThreads();
+}
+
+// A reserved thread: the job counts as a worker from the reservation on, runs on a kept thread
+// once handed over, and its thread is not ended by EndIdleWorkerThreads meanwhile.
+TEST(Threads, AReservedThreadWaitsForItsJob)
+{
+    EndIdleWorkerThreads();
+    ASSERT_TRUE(ReserveWorkerThread());
+    EXPECT_EQ(GetWorkerThreadCount(), 1);
+    EXPECT_FALSE(WaitForWorkerThreads(50));
+    EndIdleWorkerThreads(); // must leave the held thread alone
+    std::atomic<int> policy{-1};
+    std::atomic<bool> ran{false};
+    RunOnReservedWorkerThread([&] {
+        policy = sched_getscheduler(0);
+        ran = true;
+    });
+    EXPECT_TRUE(WaitForWorkerThreads(5000));
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(policy.load(), SCHED_OTHER);
+    // Reserved and started jobs share the kept threads without taking each other's.
+    std::mutex gate;
+    std::unique_lock<std::mutex> closed(gate);
+    std::atomic<int> done{0};
+    auto job = [&] {
+        std::lock_guard<std::mutex> wait(gate);
+        ++done;
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ReserveWorkerThread());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(StartWorkerThread(job));
+    for (int i = 0; i < 3; ++i)
+        RunOnReservedWorkerThread(job);
+    closed.unlock();
+    EXPECT_TRUE(WaitForWorkerThreads(5000));
+    EXPECT_EQ(done.load(), 6);
     EndIdleWorkerThreads();
 }
 
