@@ -59,16 +59,16 @@ bool CConnectionManager::StartConnection(const CConnectionRequest& request)
     // With an owner, the worker's first message, the connecting state, is queued here on its
     // behalf, with a thread held for it that starts once the state has been handled: the worker
     // would wait for that handler before anything else, and is woken only once so.
-    const bool started =
-        conn->m_ownerWnd ? ReserveWorkerThread() : StartWorkerThread([conn] { ConnectionThreadProc(conn); });
-    if (!started) {
+    // (Without a thread to hold, as on a thread at idle priority, the worker sends it itself.)
+    const bool reserved = conn->m_ownerWnd && ReserveWorkerThread();
+    if (!reserved && !StartWorkerThread([conn] { ConnectionThreadProc(conn); })) {
         int index = FindConnection(conn);
         if (index >= 0)
             m_connections.RemoveAt(index);
         delete conn;
         return false;
     }
-    if (conn->m_ownerWnd) {
+    if (reserved) {
         conn->StoreState(CONN_CONNECTING);
         conn->m_connectingSent = true;
         PostMessageThen(conn->m_ownerWnd, WM_CONN_STATE, reinterpret_cast<WPARAM>(conn), CONN_CONNECTING,

@@ -3,6 +3,8 @@
 // the order of the worker messages, slots, closing, stopping, counting and the time-out sweep.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -170,6 +172,28 @@ TEST_F(ConnMgr, AConnectionWhoseOwnerGoesBeforeItsFirstStateStillRunsAndGoes)
     EXPECT_TRUE(RunLoopUntil([] { return theConnectionManager.GetCount() == 0 && GetWorkerThreadCount() == 0; }));
     EXPECT_TRUE(server.WaitForRequests(1, 5000));
     EXPECT_EQ(handled, 0);
+}
+
+// From a thread at idle priority no kept thread can be held (one it made would be at idle
+// priority for good): its worker sends its connecting state itself, in the same order.
+TEST_F(ConnMgr, AConnectionStartedAtIdlePrioritySendsItsOwnConnectingState)
+{
+    RawServer server;
+    ASSERT_TRUE(server.Start({{kOk, 0}}));
+    Request r;
+    r.url = "http://localhost:" + std::to_string(server.Port()) + "/";
+    r.owner = rec.hwnd();
+    bool started = false;
+    std::thread([&] {
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        started = StartRequest(r);
+    }).join();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(rec.WaitDone(1));
+    EXPECT_EQ(rec.done[0].status, 200);
+    EXPECT_EQ(rec.done[0].body, "ok");
+    EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(rec.done[0].conn)), 0);
 }
 
 TEST_F(ConnMgr, ConnectFailures)
