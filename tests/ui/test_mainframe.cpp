@@ -152,9 +152,14 @@ TEST_F(MainWindow, ConnectionStatesAsTheThreadBarShowsThem)
         conn->m_contentLength = c.expected;
         conn->m_received = c.received;
         doc->m_waitingFirstResponse = c.waiting ? 1 : 0;
+        const int shownBefore = frame->ThreadBar()->GetButtonImage(3);
+        const QString paneBefore = frame->GetPaneText(0);
         EXPECT_EQ(frame->OnConnState(conn.get(), c.state), 0);
         EXPECT_EQ(frame->SlotText(3), c.text);
         EXPECT_EQ(frame->SlotImage(3), c.image);
+        // Nothing on the screen moves while the worker waits for the handler.
+        EXPECT_EQ(frame->ThreadBar()->GetButtonImage(3), shownBefore);
+        EXPECT_EQ(frame->GetPaneText(0), paneBefore);
         // The screen follows at the next refresh.
         frame->RefreshFromWorkers();
         EXPECT_EQ(frame->ThreadBar()->GetButtonImage(3), c.image);

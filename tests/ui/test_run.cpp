@@ -216,6 +216,34 @@ TEST_F(WindowRun, ThreadMenuAbortsOneRetrieval)
     EXPECT_EQ(popups, 0);
 }
 
+TEST_F(WindowRun, PauseThenClosingDuringARunAbortsIt)
+{
+    Site site;
+    site.SetSlow(2000000, "50k");
+    ASSERT_TRUE(site.Start()) << site.Log();
+    quarntest::TempDir dir("quarn-winrun");
+    const std::string path = dir.File("site.kvd");
+    ASSERT_TRUE(quarntest::WriteProject(path, {site.Url("/slow/big.bin")}));
+    ASSERT_TRUE(Start({path}));
+    CMainFrame* frame = Frame();
+    CQuarnDoc* doc = app->GetDocument();
+    UseIdle();
+    frame->ExecuteCommand(ID_PROJECT_START);
+    ASSERT_TRUE(quarntest::RunLoopUntil([&] { return frame->SlotText(0).rfind("Receiving", 0) == 0; }, 20000));
+    frame->ExecuteCommand(ID_PROJECT_PAUSE);
+    EXPECT_TRUE(doc->IsPaused());
+    EXPECT_EQ(Pane(1), "Paused");
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->IsCommandChecked(ID_PROJECT_PAUSE));
+    boxAnswer = IDNO; // the project is not saved at the close
+    frame->close();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(doc->IsRunning());
+    EXPECT_EQ(std::string(app->m_lastRunResult.GetString()).rfind("Project Aborted by User:", 0), 0u)
+        << app->m_lastRunResult.GetString();
+    EXPECT_EQ(app->quits, 1);
+}
+
 // ---- The program, unattended ----
 
 class Unattended : public ::testing::Test
