@@ -3,7 +3,9 @@
 // the panes), beside curl in the same run. Each round fetches the file once kept in memory, once
 // spilled to a temporary file as a run stores it, and once with curl to a file; the figures are
 // the min, median and max over the rounds of the rate and of the CPU time (curl's from its own
-// process). Every copy is compared with the file it came from.
+// process), and once as a whole run of a project whose one address is the file, through the
+// document and the window as the program runs it. Every copy is compared with the file it came
+// from.
 //
 // bench_ui_bigfile [rounds]   (5 by default)
 #include <QApplication>
@@ -26,6 +28,8 @@
 #include "bench/benchnet.h"
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
+#include "core/page/linkinfo.h"
+#include "platform/gui/msgbox.h"
 #include "platform/message.h"
 #include "project/quarndoc.h"
 #include "ui/mainframe.h"
@@ -137,6 +141,50 @@ Sample FetchThroughWindow(BenchFrame& frame, const std::string& url, const std::
     return s;
 }
 
+// A whole run of a project whose one starting address is the file: Start, the idle ticks, the
+// workers' messages through the run to the window, the file stored in the project folder, the end
+// of the run. The time runs from Start to the end.
+Sample RunProject(BenchFrame& frame, const std::string& url, const std::string& folder, const std::string& expected)
+{
+    std::filesystem::create_directories(folder);
+    CQuarnDoc doc;
+    doc.SetHost(&frame);
+    CUrl address(url.c_str(), theDefaultUrl, false);
+    bool isNew = false;
+    const int index = doc.m_db.Add(address, LINK_HREF, ADDR_NONE, &isNew);
+    doc.m_db.StartAddrs().Add(CStartAddr(0, 1, "", "", "", 5, 0, static_cast<DWORD>(index)));
+    const std::string path = folder + "/big.kvd";
+    if (index < 0 || !doc.OnSaveDocument(path.c_str()))
+        return Sample();
+    doc.SetPathName(path.c_str());
+    SetIdleHook([&](LONG) {
+        if (doc.IsRunning())
+            doc.OnIdleTick();
+        return false;
+    });
+    const double cpuStart = OwnCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    doc.OnProjectStart();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (!doc.IsRunning())
+            loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    Sample s{std::chrono::duration<double>(Clock::now() - start).count(), OwnCpuSeconds() - cpuStart, false, 0};
+    SetIdleHook(IdleHook());
+    CAddrRec* rec = doc.m_db.GetRecord(index);
+    const CBuf stored = rec ? doc.LocalPathOf(*rec) : CBuf();
+    s.good = rec && rec->GetStatus() == 200 && !stored.IsEmpty() &&
+             FileEquals(std::string(reinterpret_cast<const char*>(stored.GetData()), stored.GetLength()), expected);
+    doc.SetHost(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return s;
+}
+
 Sample RunCurl(const std::string& curl, const std::string& url, const std::string& out, const std::string& log)
 {
     const Clock::time_point start = Clock::now();
@@ -197,7 +245,9 @@ int main(int argc, char** argv)
     }
     frame.show();
 
-    Series memSeconds, memCpu, spillSeconds, spillCpu, curlSeconds, curlCpu;
+    // The run's final message would ask for a click.
+    SetMessageBoxHook([](const QString&, unsigned) { return IDOK; });
+    Series memSeconds, memCpu, spillSeconds, spillCpu, runSeconds, runCpu, curlSeconds, curlCpu;
     unsigned messages = 0;
     bool good = true;
     for (int round = 0; round < rounds && good; ++round) {
@@ -209,6 +259,10 @@ int main(int argc, char** argv)
         s = FetchThroughWindow(frame, url, work + "/spill/", body);
         spillSeconds.values.push_back(s.seconds);
         spillCpu.values.push_back(s.cpu);
+        good = good && s.good;
+        s = RunProject(frame, url, work + "/project" + std::to_string(round), body);
+        runSeconds.values.push_back(s.seconds);
+        runCpu.values.push_back(s.cpu);
         good = good && s.good;
         s = RunCurl(curl, url, work + "/curl.bin", work + "/curl.log");
         curlSeconds.values.push_back(s.seconds);
@@ -225,10 +279,12 @@ int main(int argc, char** argv)
                 memSeconds.values.size(), static_cast<double>(kSize) / 1e6);
     PrintLine("quarn window, memory", memSeconds, memCpu);
     PrintLine("quarn window, spilled", spillSeconds, spillCpu);
+    PrintLine("quarn run of the file", runSeconds, runCpu);
     PrintLine("curl, to a file", curlSeconds, curlCpu);
     std::printf("  state messages the window handled per transfer: %u\n", messages);
-    std::printf("  quarn / curl rate (medians): in memory %.2f, spilled %.2f\n",
-                curlSeconds.At(0.5) / memSeconds.At(0.5), curlSeconds.At(0.5) / spillSeconds.At(0.5));
+    std::printf("  quarn / curl rate (medians): in memory %.2f, spilled %.2f, whole run %.2f\n",
+                curlSeconds.At(0.5) / memSeconds.At(0.5), curlSeconds.At(0.5) / spillSeconds.At(0.5),
+                curlSeconds.At(0.5) / runSeconds.At(0.5));
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return good ? 0 : 1;

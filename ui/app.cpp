@@ -14,6 +14,7 @@
 #include "platform/gui/guitext.h"
 #include "platform/gui/msgbox.h"
 #include "platform/programpaths.h"
+#include "project/dialup.h"
 #include "project/quarndoc.h"
 #include "project/runstrings.h"
 #include "project/stringtable.h"
@@ -90,7 +91,7 @@ CQuarnApp* QuarnApp()
     return g_quarnApp;
 }
 
-CQuarnApp::CQuarnApp() : m_dialerService(std::make_unique<CDialer>())
+CQuarnApp::CQuarnApp()
 {
     g_quarnApp = this;
     m_productName.Assign(QUARN_PRODUCT_NAME);
@@ -238,14 +239,14 @@ void CQuarnApp::DetectProxyOnFirstStart()
 
 void CQuarnApp::HangUpAtExit()
 {
-    if (m_dialer.autoDisconnect == 0 || !m_dialerService || !m_dialerService->IsAvailable())
+    if (m_dialer.autoDisconnect == 0 || !g_bDialerAvailable)
         return;
-    if (m_dialer.use != 0 && !m_dialerService->IsConnectedByName(m_dialer.entry))
+    if (m_dialer.use != 0 && !DialerIsConnectedByName(m_dialer.entry.c_str()))
         return;
     if (m_dialer.confirmDisconnect && AfxMessageBox(IDS_DISCONNECT, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (!m_dialerService->HangUpByName(m_dialer.entry))
-        m_dialerService->HangUpAll();
+    if (!DialerHangUpByName(m_dialer.entry.c_str()))
+        DialerHangUpAll();
 }
 
 void CQuarnApp::WriteScheduleResult() const
@@ -280,7 +281,7 @@ bool CQuarnApp::OnIdle(LONG count)
     if (!doc)
         return more;
     if (doc->IsRunning()) {
-        // The run's idle tick joins here.
+        doc->OnIdleTick();
     } else if (doc->m_startPending && m_frame) {
         PostToMainWindow(WM_COMMAND, 32775);
         doc->m_runWasStarted = 1;
@@ -424,7 +425,7 @@ bool CQuarnApp::OnCommand(uint32_t id)
         return true;
     }
     case ID_CONNECTIONS: {
-        if (!m_dialerService || !m_dialerService->IsAvailable()) {
+        if (!g_bDialerAvailable) {
             AfxMessageBox(IDS_NO_DIALER, MB_OK | MB_ICONINFORMATION);
             return true;
         }

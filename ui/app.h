@@ -44,26 +44,6 @@ struct CDialerFields {
     BYTE confirmDisconnect = 0;
 };
 
-// The dial-up service. This platform has none (every answer is the neutral one), so the program
-// takes its "not installed" path; tests put in a fake.
-class CDialer
-{
-public:
-    virtual ~CDialer() = default;
-    virtual bool IsAvailable() { return false; }
-    virtual bool IsConnectedByName(const std::string& entry)
-    {
-        (void)entry;
-        return false;
-    }
-    virtual bool HangUpByName(const std::string& entry)
-    {
-        (void)entry;
-        return false;
-    }
-    virtual void HangUpAll() {}
-};
-
 // The windows of the commands that later parts of the program supply (About, Technical Support,
 // Proxy Server, Connections, Free Space Limit, the New Project Wizard). A command whose window is
 // missing stays disabled.
@@ -147,7 +127,9 @@ public:
     CRecentFileList m_recentFiles{4};
 
     CQuarnDialogs m_dialogs;
-    std::unique_ptr<CDialer> m_dialerService;
+    // The two addresses a run requests to tell a dead server from a lost connection; empty: the
+    // document's own (tests point them at the loopback).
+    std::string m_probeAddress[2];
 
     // Ends the message loop once the main window has closed.
     virtual void QuitMessageLoop();

@@ -1,6 +1,7 @@
 #include "ui/doccommands.h"
 
 #include "project/quarndoc.h"
+#include "project/runstrings.h"
 #include "project/stringtable.h"
 #include "ui/mainframe.h"
 #include "ui/resources.h"
@@ -37,7 +38,35 @@ bool CDocCommands::OnCommand(uint32_t id)
     case ID_LOAD_CONFIGURATION:
         m_doc->OnLoadProjectConfiguration();
         return true;
+    case ID_PROJECT_START:
+        m_doc->OnProjectStart();
+        return true;
+    case ID_PROJECT_PAUSE:
+        m_doc->OnProjectPause();
+        return true;
+    case ID_PROJECT_STOP:
+        m_doc->OnProjectStop();
+        return true;
+    case ID_PROJECT_ABORT:
+        m_doc->OnProjectAbort();
+        return true;
+    case ID_PROJECT_RUN_SEQUENTIALLY:
+        m_doc->OnProjectRunSequentially();
+        return true;
+    case ID_UPDATE_NOW:
+        m_doc->OnUpdateNow();
+        return true;
+    case ID_RETRIEVE_NOW:
+        m_doc->OnRetrieveNow();
+        return true;
+    case ID_ABORT_RETRIEVAL:
+        m_doc->OnAbortRetrieval();
+        return true;
     default:
+        if (id >= ID_THREAD_FIRST && id <= ID_THREAD_LAST) {
+            m_doc->OnThreadPane(id);
+            return true;
+        }
         return false;
     }
 }
@@ -55,7 +84,24 @@ bool CDocCommands::OnUpdateCommand(CCmdUI& ui)
     case ID_LOAD_CONFIGURATION:
         ui.Enable(!m_doc->IsRunning());
         return true;
+    case ID_PROJECT_START:
+    case ID_PROJECT_RUN_SEQUENTIALLY:
+    case ID_PROJECT_PAUSE:
+    case ID_PROJECT_STOP:
+    case ID_PROJECT_ABORT:
+        ui.Enable(m_doc->IsCommandEnabled(ui.m_nID));
+        ui.SetCheck(m_doc->IsCommandChecked(ui.m_nID) ? 1 : 0);
+        return true;
+    case ID_UPDATE_NOW:
+    case ID_RETRIEVE_NOW:
+    case ID_ABORT_RETRIEVAL:
+        ui.Enable(true);
+        return true;
     default:
+        if (ui.m_nID >= ID_THREAD_FIRST && ui.m_nID <= ID_THREAD_LAST) {
+            ui.Enable(true);
+            return true;
+        }
         return false;
     }
 }

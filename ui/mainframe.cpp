@@ -103,8 +103,15 @@ bool CMainFrame::Create()
         m_slotLength[i] = std::strlen(idle);
         std::memcpy(m_slotText[i], idle, m_slotLength[i] + 1);
     }
-    // 5. Five panes: the message pane, then run state, queued files, requests, transfer rate.
-    if (!m_panes.Create(statusBar(), STATUS_PANES, 90))
+    // 5. Five panes: the message pane, then run state, queued files, requests, transfer rate. They
+    // are 90 pixels in the small font they were made for; wide enough for nine digits in this one.
+    int paneWidth = 90;
+    for (UINT id : {7126u, 7127u, 7129u}) {
+        QString sample = LoadResString(id);
+        sample.replace(QStringLiteral("%s"), QStringLiteral("888888888"));
+        paneWidth = std::max(paneWidth, statusBar()->fontMetrics().horizontalAdvance(sample) + 12);
+    }
+    if (!m_panes.Create(statusBar(), STATUS_PANES, paneWidth))
         return false;
     m_panes.SetPaneText(1, LoadResString(IDS_IDLE));
     // 6. The ThreadBar docks just right of the tool bar.
@@ -258,6 +265,7 @@ void CMainFrame::OnTimer(UINT id)
 {
     if (id == IDT_RESTART) {
         ::KillTimer(GetSafeHwnd(), IDT_RESTART);
+        m_restartSet = false;
         PostMessage(GetSafeHwnd(), WM_COMMAND, ID_PROJECT_START, 0);
     }
     // The pulse lets idle processing run; the screen catches up with the workers here.
@@ -271,6 +279,11 @@ void CMainFrame::OnClose()
 {
     if (m_closing)
         return;
+    // A run under way ends first, as an Abort would end it.
+    if (g_pQuarnDoc && g_pQuarnDoc->IsRunning()) {
+        g_pQuarnDoc->OnProjectAbort();
+        g_pQuarnDoc->EndRun();
+    }
     WriteProfileInt(kSettings, "Details", m_detailView ? 1 : 0);
     ::KillTimer(GetSafeHwnd(), IDT_PULSE);
     m_pulseSet = false;
@@ -514,4 +527,138 @@ bool CMainFrame::GetExitWhenDone()
 void CMainFrame::RequestExit()
 {
     PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::PostCommand(UINT command)
+{
+    PostMessage(GetSafeHwnd(), WM_COMMAND, command, 0);
+}
+
+void CMainFrame::PostClose()
+{
+    PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::ResetRunButtons()
+{
+    for (uint32_t id : {uint32_t(ID_PROJECT_START), uint32_t(ID_PROJECT_PAUSE), uint32_t(ID_PROJECT_ABORT),
+                        uint32_t(ID_PROJECT_STOP)}) {
+        if (QAction* action = Action(id)) {
+            action->setChecked(false);
+            action->setEnabled(true);
+        }
+    }
+}
+
+void CMainFrame::SetPaneText(int pane, const CString& text)
+{
+    SetPaneText(pane, BytesToDisplay(text.GetString()));
+}
+
+bool CMainFrame::SetRestartTimer(UINT ms)
+{
+    m_restartSet = ::SetTimer(GetSafeHwnd(), IDT_RESTART, ms) != 0;
+    return m_restartSet;
+}
+
+void CMainFrame::KillRestartTimer()
+{
+    ::KillTimer(GetSafeHwnd(), IDT_RESTART);
+    m_restartSet = false;
+}
+
+bool CMainFrame::AskYesNo(const CString& text)
+{
+    return AfxMessageBox(BytesToDisplay(text.GetString()), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CMainFrame::ShowTimedMessage(const CString& text, int seconds)
+{
+    ::ShowTimedMessage(text, seconds);
+}
+
+void CMainFrame::ClearRunMessageShown()
+{
+    if (CQuarnApp* app = QuarnApp())
+        app->m_runMessageShown = 0;
+}
+
+void CMainFrame::OnConnectionState(const CConnection& conn, int state)
+{
+    OnConnState(&conn, state);
+}
+
+CString CMainFrame::GetSlotText(int slot)
+{
+    const std::string text = SlotText(slot);
+    return CString(text.data(), static_cast<int>(text.size()));
+}
+
+void CMainFrame::TrackThreadMenu(int slot, const CString& text)
+{
+    QMenu* menu = LoadPopupMenu(IDR_THREAD_MENU, 0);
+    if (!menu)
+        return;
+    // The first entry shows what the connection does; as a menu text, an '&' is no mnemonic.
+    const QList<QAction*> entries = menu->actions();
+    if (!entries.isEmpty()) {
+        QString shown = BytesToDisplay(text.GetString());
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        entries.first()->setText(shown);
+    }
+    QPoint at = mapToGlobal(QPoint(0, 0));
+    if (m_threadBar) {
+        if (QWidget* button = m_threadBar->widgetForAction(m_threadBar->ButtonAction(slot)))
+            at = button->mapToGlobal(QPoint(0, button->height()));
+    }
+    TrackPopupMenu(menu, at);
+    delete menu;
+}
+
+CDialupSettings CMainFrame::GetDialupSettings()
+{
+    CDialupSettings settings;
+    if (CQuarnApp* app = QuarnApp()) {
+        settings.use = app->m_dialer.use;
+        settings.entry = app->m_dialer.entry.c_str();
+        settings.autoDisconnect = app->m_dialer.autoDisconnect;
+        settings.autoReconnect = app->m_dialer.autoReconnect != 0;
+        settings.confirmDisconnect = app->m_dialer.confirmDisconnect != 0;
+    }
+    return settings;
+}
+
+LONG CMainFrame::GetFreeSpaceMB()
+{
+    CQuarnApp* app = QuarnApp();
+    return app ? app->m_freeSpaceMB : 0;
+}
+
+void CMainFrame::CountRetrievedFile()
+{
+    if (CQuarnApp* app = QuarnApp())
+        ++app->m_retrievedCount;
+}
+
+CString CMainFrame::GetProbeAddress(int which)
+{
+    CQuarnApp* app = QuarnApp();
+    if (app && (which == 0 || which == 1) && !app->m_probeAddress[which].empty())
+        return app->m_probeAddress[which].c_str();
+    return CDocHost::GetProbeAddress(which);
+}
+
+CString CMainFrame::GetReportPath()
+{
+    CQuarnApp* app = QuarnApp();
+    if (!app)
+        return CString();
+    CBuf path(app->m_reportPath);
+    return CString(path.GetText());
+}
+
+void CMainFrame::SetReportPath(const CString& path)
+{
+    if (CQuarnApp* app = QuarnApp())
+        app->m_reportPath.Assign(path.GetString());
 }

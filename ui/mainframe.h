@@ -36,6 +36,9 @@ enum : UINT {
     IDT_RESTART = 2,
 };
 
+// The pop-up menu of a ThreadBar button.
+constexpr uint32_t IDR_THREAD_MENU = 135;
+
 constexpr int THREAD_SLOTS = 10;
 constexpr int STATUS_PANES = 5;
 
@@ -82,6 +85,7 @@ public:
     void RestorePlacement();
     void SavePlacement();
     bool IsPulseTimerSet() const { return m_pulseSet; }
+    bool IsRestartTimerSet() const { return m_restartSet; }
 
     // ---- Tray ----
     // Hides the window behind a tray icon; false (the window stays) where there is no tray.
@@ -121,6 +125,24 @@ public:
     void SetTimeLimit(DWORD minutes) override;
     bool GetExitWhenDone() override;
     void RequestExit() override;
+    void PostCommand(UINT command) override;
+    void PostClose() override;
+    void ResetRunButtons() override;
+    void SetPaneText(int pane, const CString& text) override;
+    bool SetRestartTimer(UINT ms) override;
+    void KillRestartTimer() override;
+    bool AskYesNo(const CString& text) override;
+    void ShowTimedMessage(const CString& text, int seconds) override;
+    void ClearRunMessageShown() override;
+    void OnConnectionState(const CConnection& conn, int state) override;
+    CString GetSlotText(int slot) override;
+    void TrackThreadMenu(int slot, const CString& text) override;
+    CDialupSettings GetDialupSettings() override;
+    LONG GetFreeSpaceMB() override;
+    void CountRetrievedFile() override;
+    CString GetProbeAddress(int which) override;
+    CString GetReportPath() override;
+    void SetReportPath(const CString& path) override;
     // The text of the last failure reported through ReportException.
     const CString& LastReportedError() const { return m_lastReported; }
 
@@ -158,6 +180,7 @@ private:
     int m_leftWidth = 200;
     bool m_detailView = false;
     bool m_pulseSet = false;
+    bool m_restartSet = false;
     bool m_inTray = false;
     bool m_closing = false;
     CTrayIcon m_trayIcon;

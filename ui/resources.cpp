@@ -74,6 +74,15 @@ const MenuItemRes kMainMenu[] = {
 };
 const MenuRes kMainMenuRes = {kMainMenu, Count(kMainMenu)};
 
+// A ThreadBar button's pop-up: its first entry shows the connection's text.
+const MenuItemRes kThreadMenu[] = {
+    {0, 0, "thread"},
+    {1, 33013, "Dummy"},
+    {1, 0, nullptr},
+    {1, ID_ABORT_RETRIEVAL, "&Abort retrieval"},
+};
+const MenuRes kThreadMenuRes = {kThreadMenu, Count(kThreadMenu)};
+
 // Ctrl+X, Ctrl+Z, Alt+Backspace and Delete have no handler: they stay disabled, so the key
 // reaches the view that has the focus.
 const AccelRes kKeys[] = {
@@ -155,6 +164,7 @@ CResourceTable BuildTable()
 {
     CResourceTable table(&ProgramString);
     table.AddMenu(IDR_MAINFRAME, kMainMenuRes);
+    table.AddMenu(135, kThreadMenuRes);
     table.AddAccelerators(IDR_MAINFRAME, kKeysRes);
     table.AddToolbar(IDR_MAINFRAME, kToolbarRes);
     table.AddToolbar(IDR_THREADBAR, kThreadBarRes);

@@ -2,6 +2,7 @@
 // command line's dial-up switches, the first start's proxy report, start-up failures, the
 // scheduled run's result as the scheduler's own reader reads it, the wizard flow, and idle
 // processing that starts a run, closes after it, and never runs inside a modal window.
+#include <QEvent>
 #include <QFileDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 #include "scheduler/maindoc.h"
+#include "tests/support/servers.h"
 #include "tests/ui/uitest.h"
 #include "ui/messages.h"
 #include "ui/projectname.h"
@@ -357,43 +359,38 @@ TEST_F(App, CancelledWizardIsCanceled)
 
 TEST_F(App, IdleStartsThenClosesAfterThePostedStart)
 {
-    // The project's own start-on-open setting, with exit when done from the command line.
+    // The project's own start-on-open setting, with exit when done from the command line; its
+    // one address is a port nothing listens on, so the run ends at once.
     quarntest::TempDir dir("quarn-idle");
     const std::string path = dir.File("site.kvd");
-    {
-        CQuarnDoc doc;
-        doc.m_settings.SetFlag(PS_START_ON_OPEN, true);
-        ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
-    }
+    const std::string address = "http://127.0.0.1:" + std::to_string(quarntest::FreePort()) + "/";
+    ASSERT_TRUE(quarntest::WriteProject(path, {address},
+                                        [](CQuarnDoc& doc) { doc.m_settings.SetFlag(PS_START_ON_OPEN, true); }));
     ASSERT_TRUE(Start({"/e", path}));
     CQuarnDoc* doc = app->GetDocument();
     EXPECT_EQ(doc->m_startPending, 1);
     EXPECT_EQ(doc->m_exitWhenDone, 1);
-    std::vector<std::string> order;
-    struct Recorder : CCmdTarget {
-        std::vector<std::string>* order;
-        bool OnCommand(uint32_t id) override
+    // What the window has seen when it closes.
+    struct CloseWatch : QObject {
+        CQuarnDoc* doc;
+        DWORD runsAtClose = 0xFFFF;
+        bool eventFilter(QObject*, QEvent* event) override
         {
-            if (id == ID_PROJECT_START)
-                order->push_back("start");
+            if (event->type() == QEvent::Close && runsAtClose == 0xFFFF)
+                runsAtClose = doc->GetRunNumber();
             return false;
         }
-        bool OnUpdateCommand(CCmdUI& ui) override
-        {
-            if (ui.m_nID != ID_PROJECT_START)
-                return false;
-            ui.Enable(true);
-            return true;
-        }
-    } recorder;
-    recorder.order = &order;
-    Frame()->AddCommandTarget(&recorder);
+    } watch;
+    watch.doc = doc;
+    Frame()->installEventFilter(&watch);
     UseIdle();
-    ASSERT_TRUE(quarntest::RunLoopUntil([&] { return !Frame()->isVisible(); }, 10000));
-    order.push_back("closed");
-    // Start first, handled before anything closes the window.
-    EXPECT_EQ(order, (std::vector<std::string>{"start", "closed"}));
+    ASSERT_TRUE(quarntest::RunLoopUntil([&] { return !Frame()->isVisible(); }, 20000));
+    Frame()->removeEventFilter(&watch);
+    // The posted Start was handled (a run was made) before anything closed the window.
+    EXPECT_EQ(watch.runsAtClose, 1u);
     EXPECT_EQ(doc->m_startPending, 0);
+    EXPECT_FALSE(doc->IsRunning());
+    EXPECT_FALSE(std::string(app->m_lastRunResult.GetString()).empty());
 }
 
 TEST_F(App, CancelledCloseIsNotAskedAgainAndKeepsThePulse)

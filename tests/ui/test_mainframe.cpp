@@ -73,8 +73,12 @@ TEST_F(MainWindow, BarsPanesAndSplitterAsCreated)
     EXPECT_EQ(frame->toolBarArea(threads), Qt::TopToolBarArea);
     EXPECT_FALSE(frame->toolBarBreak(threads));
     EXPECT_EQ(frame->Panes().GetCount(), 5);
-    for (int i = 1; i < 5; ++i)
-        EXPECT_EQ(frame->Panes().Pane(i)->width(), 90);
+    // At least the 90 pixels, and the widest count fits.
+    for (int i = 1; i < 5; ++i) {
+        QLabel* pane = frame->Panes().Pane(i);
+        EXPECT_GE(pane->width(), 90);
+        EXPECT_LE(pane->fontMetrics().horizontalAdvance(QStringLiteral("888888888 bytes/sec")), pane->width());
+    }
     EXPECT_EQ(frame->GetPaneText(1), QStringLiteral("Idle"));
     EXPECT_EQ(frame->Splitter()->GetColumnWidth(0), 240);
     EXPECT_TRUE(frame->IsPulseTimerSet());
@@ -148,9 +152,14 @@ TEST_F(MainWindow, ConnectionStatesAsTheThreadBarShowsThem)
         conn->m_contentLength = c.expected;
         conn->m_received = c.received;
         doc->m_waitingFirstResponse = c.waiting ? 1 : 0;
+        const int shownBefore = frame->ThreadBar()->GetButtonImage(3);
+        const QString paneBefore = frame->GetPaneText(0);
         EXPECT_EQ(frame->OnConnState(conn.get(), c.state), 0);
         EXPECT_EQ(frame->SlotText(3), c.text);
         EXPECT_EQ(frame->SlotImage(3), c.image);
+        // Nothing on the screen moves while the worker waits for the handler.
+        EXPECT_EQ(frame->ThreadBar()->GetButtonImage(3), shownBefore);
+        EXPECT_EQ(frame->GetPaneText(0), paneBefore);
         // The screen follows at the next refresh.
         frame->RefreshFromWorkers();
         EXPECT_EQ(frame->ThreadBar()->GetButtonImage(3), c.image);

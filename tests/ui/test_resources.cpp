@@ -4,12 +4,17 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "platform/gui/resource.h"
+#include "platform/process.h"
 #include "project/stringtable.h"
+#include "tests/support/testenv.h"
 #include "ui/resources.h"
 
 namespace
@@ -165,6 +170,35 @@ TEST(Resources, TemplatesAndImages)
     EXPECT_FALSE(LoadIconPixmap(IDI_TIMED_MESSAGE).isNull());
     EXPECT_EQ(LoadResString(IDS_APP_TITLE), QStringLiteral("Tarnwick Quarn"));
     SetResources(nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// The install step's file type: the shared-mime-info database built from it knows ".kvd", and the
+// desktop entry opens that type with the file's path.
+TEST(InstallStep, ProjectFileTypeRegisters)
+{
+    const std::string tool = "/usr/bin/update-mime-database";
+    ASSERT_EQ(access(tool.c_str(), X_OK), 0) << "shared-mime-info is needed";
+    quarntest::TempDir dir("quarn-mime");
+    const std::string packages = dir.Path() + "/mime/packages";
+    std::filesystem::create_directories(packages);
+    const std::string source = std::string(QUARN_SOURCE_DIR) + "/ui/";
+    ASSERT_TRUE(
+        quarntest::WriteFile(packages + "/quarn-project.xml", quarntest::ReadFile(source + "quarn-project.xml")));
+    SpawnOptions options;
+    options.outputPath = dir.File("mime.log");
+    const pid_t pid = SpawnProcess({tool, dir.Path() + "/mime"}, options);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitProcess(pid).Succeeded()) << quarntest::ReadFile(dir.File("mime.log"));
+    EXPECT_NE(quarntest::ReadFile(dir.Path() + "/mime/globs2").find("application/x-quarn-project:*.kvd"),
+              std::string::npos);
+    const std::string entry = quarntest::ReadFile(source + "quarn.desktop");
+    EXPECT_NE(entry.find("\nMimeType=application/x-quarn-project;\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=quarn %f\n"), std::string::npos);
 }
 
 } // namespace

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "core/base/url.h"
+#include "core/page/linkinfo.h"
 #include "platform/gui/app.h"
 #include "platform/gui/modal.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/tray.h"
 #include "platform/message.h"
 #include "platform/registry.h"
+#include "project/quarndoc.h"
 #include "tests/support/gui/guitest.h"
 #include "tests/support/testenv.h"
 #include "ui/app.h"
@@ -27,6 +30,27 @@
 
 namespace quarntest
 {
+
+// Writes a project file with these starting addresses (in-domain depth 5, same server); prepare
+// may change its settings first.
+inline bool WriteProject(const std::string& path, const std::vector<std::string>& addresses,
+                         const std::function<void(CQuarnDoc&)>& prepare = nullptr)
+{
+    CQuarnDoc doc;
+    for (const std::string& address : addresses) {
+        CUrl url(address.c_str(), theDefaultUrl, false);
+        bool isNew = false;
+        const int index = doc.m_db.Add(url, LINK_HREF, ADDR_NONE, &isNew);
+        if (index < 0)
+            return false;
+        doc.m_db.StartAddrs().Add(CStartAddr(0, 1, "", "", "", 5, 0, static_cast<DWORD>(index)));
+    }
+    // No wait between requests to one server: a test has no server to spare.
+    doc.m_settings.SetNumber(PS_SERVER_WAIT, 0);
+    if (prepare)
+        prepare(doc);
+    return doc.OnSaveDocument(path.c_str());
+}
 
 // Runs an outermost event loop (where idle processing happens) until the condition holds or the
 // time runs out; true when it held.
@@ -55,6 +79,12 @@ inline bool RunLoopUntil(const std::function<bool()>& condition, int timeoutMs =
 class TestApp : public CQuarnApp
 {
 public:
+    TestApp()
+    {
+        // A failed connect makes a run probe two addresses: here they stay on this machine.
+        m_probeAddress[0] = "http://127.0.0.1:1/";
+        m_probeAddress[1] = "http://127.0.0.1:2/";
+    }
     bool socketsStart = true;
     bool objectLinkingStarts = true;
     int quits = 0;
