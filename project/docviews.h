@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/buf.h"
 #include "platform/cstring.h"
 #include "platform/exception.h"
 #include "platform/types.h"
 
 class CConnection;
+class CStartAddrData;
 
 // The address tree, keyed by address index.
 class CDocTree
@@ -30,6 +32,8 @@ public:
     virtual void SelectFirst() = 0;
     // The item's image: 0 enabled, 2 disabled.
     virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
+    // Draws every item again (a starting address's title, which roots show, changed).
+    virtual void Redraw() {}
 };
 
 // The file list, keyed by address index.
@@ -47,6 +51,27 @@ public:
     virtual void GetSelectedRows(std::vector<Row>& rows) = 0;
     // The row's image: 10 enabled page, 11 disabled page.
     virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
+    // Removes the record's row, when it has one.
+    virtual void RemoveAddress(int index) { (void)index; }
+    // Fills the list for tree node index: with open, the records listed under it; otherwise
+    // everything below it, pages shown as pages. onlyNew keeps to the records retrieved since the
+    // project was opened.
+    virtual void FillFolder(int index, bool open, bool onlyNew) { (void)index, (void)open, (void)onlyNew; }
+};
+
+// The clipboard as Copy Url and Paste New Starting Address use it: the addresses as text and,
+// beside it, one starting-address block in the program's own format.
+class CDocClipboard
+{
+public:
+    virtual ~CDocClipboard() = default;
+    // Replaces the clipboard's content with the text and, when block is not empty, the block.
+    // False when the clipboard could not be written.
+    virtual bool Put(const CBuf& text, const CBuf& block) = 0;
+    virtual bool HasText() = 0;
+    // The text, and the block when the clipboard holds one in the program's format (else
+    // empty). False when the clipboard holds no text.
+    virtual bool Get(CBuf& text, CBuf& block) = 0;
 };
 
 // One progress window of a long operation: shown after its delay, polled for Cancel.
@@ -92,6 +117,8 @@ public:
         (void)text;
         return false;
     }
+    // The same with no icon.
+    virtual bool AskOkCancelPlain(const CString& text) { return AskOkCancel(text); }
     // File dialog (save or open) with title, filter ("Name (*.x)|*.x||") and default extension;
     // true with the chosen path when the user confirms.
     virtual bool AskFileName(bool save, const CString& title, const CString& filter, const char* defaultExt,
@@ -175,6 +202,18 @@ public:
     // The run report's path; empty until a report was written in this process.
     virtual CString GetReportPath() { return CString(); }
     virtual void SetReportPath(const CString& path) { (void)path; }
+
+    // ---- Starting addresses ----
+    // The Starting Address Properties dialog, preset from data (the address read-only unless
+    // addressEditable); on OK data takes what the user chose and the answer is true.
+    virtual bool EditStartAddress(CStartAddrData& data, bool addressEditable)
+    {
+        (void)data, (void)addressEditable;
+        return false;
+    }
+    // The command line asked for relinking (/l): after Relink all files the project is saved and
+    // the main window closed.
+    virtual bool IsRelinkRequested() { return false; }
 
     static constexpr const char* kProbeAddress1 = "http://www.wikipedia.org/";
     static constexpr const char* kProbeAddress2 = "http://www.debian.org/";

@@ -51,6 +51,7 @@ public:
     void SetHost(CDocHost* host) { m_host = host; }
     void SetTree(CDocTree* tree) { m_tree = tree; }
     void SetFileList(CDocFileList* list) { m_fileList = list; }
+    void SetClipboard(CDocClipboard* clipboard) { m_clipboard = clipboard; }
     CDocHost* GetHost() const { return m_host; }
     // The network and the clock of the run (null: the connection manager, the real clock).
     void SetNet(CRunNet* net) { m_net = net ? net : &TheConnectionRunNet(); }
@@ -111,6 +112,38 @@ public:
     void ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted);
     void RemoveFromTree(CAddrRec& rec);
     void ShowInFileList(CAddrRec& rec);
+
+    // ---- Starting addresses and the commands on the selection (project/docstart.cpp,
+    // project/docclear.cpp) ----
+    // Adds the carrier's address as a starting address (nothing while running): a new address
+    // gets a new starting address; a link of the project is promoted to a root (message 7086) with
+    // its pages shown below it; a root's starting address is replaced. Failures are reported
+    // (message 7085). The position of the starting address added or replaced, -1 for none.
+    int AddStartingAddress(CStartAddrData& data);
+    // The position of the starting address whose record is index, -1 when none names it.
+    int FindStartAddr(DWORD index) const;
+    // The starting address that names the root of the record's chain; null when none does.
+    CStartAddr* FindGoverningStartAddr(const CAddrRec& rec);
+    void OnNewStartingAddress();                                             // 32778
+    void OnEditStartingAddress();                                            // 33000
+    void OnCopyUrl();                                                        // 57634
+    void OnPasteStartingAddress();                                           // 57637
+    void OnEnableAllStartingAddresses() { SetAllStartAddrsEnabled(true); }   // 33029
+    void OnDisableAllStartingAddresses() { SetAllStartAddrsEnabled(false); } // 33030
+    void OnDisableAddress() { SetSelectionEnabled(false); }                  // 33009
+    void OnEnableAddress() { SetSelectionEnabled(true); }                    // 33010
+    void OnDeleteAddress();                                                  // 33021
+    void OnShowOnlyNewFiles();                                               // 33024
+    void OnClearDatabase();                                                  // 1078
+    void OnRelinkAllFiles();                                                 // 33022
+    void SetSelectionEnabled(bool enable);
+    void SetAllStartAddrsEnabled(bool enable);
+    // Refills the file list for the tree's selected item with the current filter.
+    void RefreshFileList();
+    // What the commands' states follow: Paste wants text on the clipboard and no run; Delete and
+    // Relink all files want a project folder (a saved project).
+    bool CanPasteStartingAddress();
+    bool HasProjectFolder() const { return !m_pathName.IsEmpty(); }
 
     // ---- Configuration files (commands 33005 and 32772) ----
     void OnSaveProjectConfiguration();
@@ -378,6 +411,12 @@ private:
     int CurrentLinkMode(CAddrRec& rec);
     bool NeedsRelink(DWORD index);
     void MarkScannedInRun(DWORD index);
+    // Starting addresses (docstart.cpp): puts the record in place of the one that names the same
+    // address index, or appends it; returns its position.
+    int PutStartAddr(const CStartAddr& start);
+    // Removes the starting address at the position; the pattern sets and the last starting
+    // address after it move down with it.
+    void RemoveStartAddrAt(int position);
     // The end (runend.cpp).
     bool TrimProjectFolder();
     void ShowFinalMessage(bool stopRequested);
@@ -441,6 +480,7 @@ private:
     CDocHost* m_host = nullptr;
     CDocTree* m_tree = nullptr;
     CDocFileList* m_fileList = nullptr;
+    CDocClipboard* m_clipboard = nullptr;
     CString m_pathName;
     CString m_title;
     bool m_modified = false;

@@ -121,6 +121,8 @@ void CQuarnDoc::OnProjectStart()
 
     m_settings.SetNumber(PS_LAST_START, static_cast<DWORD>(Clock().Now().GetTime()));
     m_bytesReceived = m_bytesStored = m_requestCount = m_successCount = m_newFileCount = 0;
+    // The statuses of this run only: dead files are judged by them at its end.
+    m_sessionStatus.SetCount(0);
     BuildPatternLists();
     m_linkPairs.Clear();
     m_changedPages.SetCount(0);

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/base/fileutil.h"
+#include "platform/fileops.h"
+#include "project/folderguard.h"
 #include "project/quarndoc.h"
 
 namespace
@@ -19,6 +21,8 @@ void AppendTime(CBuf& line, DWORD seconds, bool show)
         line.Append(CTime(static_cast<int64_t>(seconds)).Format("%m/%d/%Y %H:%M:%S"));
 }
 
+const char kBadRedirectText[] = "err:bad_redirect";
+
 void AppendNumber(CBuf& line, long long value)
 {
     char text[24];
@@ -31,7 +35,7 @@ void AppendNumber(CBuf& line, long long value)
 void CQuarnDoc::WriteReport()
 {
     CActiveAddrDb active(m_db);
-    if (m_settings.GetFlag(PS_WRITE_REPORT) && m_host) {
+    if (m_settings.GetFlag(PS_WRITE_REPORT) && m_host && !GetPathName().IsEmpty()) {
         CString path = GetPathName();
         const int dot = path.ReverseFind('.');
         if (dot > path.ReverseFind('/'))
@@ -48,58 +52,59 @@ void CQuarnDoc::WriteReport()
     }
     if (reportPath.IsEmpty())
         return;
-    CreateDirectories(reportPath, true);
-    std::FILE* file = std::fopen(reportPath, "w");
-    if (!file)
-        return;
-    CBuf line(0, 512);
+    // Every character is allowed in a file name here: the folders made are the path's own.
+    CreateDirectories(reportPath, false);
+    CBuf report(0, 0x10000);
     for (int i = 0; i < count; ++i) {
         CAddrRec& rec = *m_db.GetRecord(i);
         const WORD status = rec.GetStatus();
-        line.Empty();
-        AppendNumber(line, i);
-        line.Append("\t");
-        AppendNumber(line, status);
-        line.Append("\t");
-        AppendNumber(line, rec.GetLinkKind());
-        line.Append("\t");
+        AppendNumber(report, i);
+        report.Append("\t");
+        AppendNumber(report, status);
+        report.Append("\t");
+        AppendNumber(report, rec.GetLinkKind());
+        report.Append("\t");
         const bool retrieved = rec.GetRetrievalTime() != 0;
-        AppendTime(line, rec.GetRetrievalTime(), retrieved);
-        line.Append("\t");
-        AppendTime(line, rec.GetServerTime(), retrieved);
-        line.Append("\t");
-        line.AppendBuf(rec.GetUrlText());
-        line.Append("\t");
-        line.AppendBuf(rec.GetReferrer()->GetUrlText());
-        line.Append("\t");
+        AppendTime(report, rec.GetRetrievalTime(), retrieved);
+        report.Append("\t");
+        AppendTime(report, rec.GetServerTime(), retrieved);
+        report.Append("\t");
+        report.AppendBuf(rec.GetUrlText());
+        report.Append("\t");
+        report.AppendBuf(rec.GetReferrer()->GetUrlText());
+        report.Append("\t");
         if (IsSuccess(status))
-            line.AppendBuf(rec.GetLocalPath());
-        line.Append("\t");
-        line.Append(rec.HasFlag(AF_NEW) ? "m" : " ");
-        line.Append("\t");
+            report.AppendBuf(rec.GetLocalPath());
+        report.Append("\t");
+        report.Append(rec.HasFlag(AF_NEW) ? "m" : " ");
+        report.Append("\t");
         if (rec.GetTypeNumber() != 0)
-            line.Append(rec.GetTypeName());
-        line.Append("\t");
+            report.Append(rec.GetTypeName());
+        report.Append("\t");
         long long depth = -1;
         if (!rec.IsExternal()) {
             depth = rec.GetDepth();
             if (rec.GetHostNumber() != rec.GetReferrer()->GetHostNumber())
                 depth = -depth;
         }
-        AppendNumber(line, depth);
-        line.Append("\t");
-        if (rec.IsRedirect())
-            line.AppendBuf(rec.GetRedirectTarget().GetText());
-        line.Append("\r\n");
-        std::fwrite(line.GetData(), 1, static_cast<size_t>(line.GetLength()), file);
-        std::fflush(file);
+        AppendNumber(report, depth);
+        report.Append("\t");
+        if (rec.IsRedirect()) {
+            if (rec.IsBadRedirect())
+                report.Append(kBadRedirectText);
+            else
+                report.AppendBuf(rec.GetRedirectTarget().GetText());
+        }
+        report.Append("\r\n");
     }
-    std::fclose(file);
+    // Readers see the last report whole or this one whole, never a part.
+    fileops::WriteFileAtomic(reportPath, report.GetData(), static_cast<size_t>(report.GetLength()));
 }
 
 int CQuarnDoc::RemoveDeadFiles()
 {
     CActiveAddrDb active(m_db);
+    const CString folder = GetProjectFolder();
     int removed = 0;
     for (int i = 0; i < m_db.GetRecordCount(); ++i) {
         CAddrRec& rec = *m_db.GetRecord(i);
@@ -108,7 +113,7 @@ int CQuarnDoc::RemoveDeadFiles()
             continue;
         CBuf path = rec.GetLocalPath();
         if (!path.IsEmpty() && FileExists(path.GetText()))
-            DeleteFilePermanently(path.GetText());
+            folderguard::DeleteFileInFolder(folder, path.GetText(), false);
         rec.SetLocalFile(0);
         rec.SetStatus(session);
         ++removed;
@@ -116,9 +121,12 @@ int CQuarnDoc::RemoveDeadFiles()
     if (removed == 0)
         return 0;
     const CString path = GetPathName();
-    SaveProject();
-    DeleteContents();
-    ReloadProject(path);
+    // Only a project that is on disk as it is now may be emptied and read again; unsaved, the
+    // changes of the run would go with it, so its pages are relinked where they are.
+    if (SaveProject()) {
+        DeleteContents();
+        ReloadProject(path);
+    }
     RelinkAll();
     return removed;
 }
