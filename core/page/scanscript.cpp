@@ -20,7 +20,7 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
         if (end > start) {
             CGrowArray<CScriptLink> links(0, 256); // a large step: a script may hold thousands of links
-            FindScriptLinks(text + start, end - start, m_pageBase, links);
+            FindScriptLinks(text + start, end - start, m_pageBase, links, true); // a NUL stands at end
             for (const CScriptLink& link : links) {
                 // A string left open at the end of its text is none: its value would run on
                 // beyond the text.
