@@ -209,7 +209,9 @@ TEST(Url, OddTexts)
         {"http://h/a&amp;b?x=1&amp;y=2", false, true, SCHEME_HTTP, 80, "h", "/", "a&b?x=1&y=2", "http://h/a&b?x=1&y=2"},
         {"http://h/&#65;&#38;#66;.htm", false, true, SCHEME_HTTP, 80, "h", "/", "AB.htm", "http://h/AB.htm"},
         {"http&#58;//h/x", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},
-        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"}, // a NUL ends it
+        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},    // a NUL ends it
+        {"http://h/a&#0;b?q=1", false, true, SCHEME_HTTP, 80, "h", "/", "a", "http://h/a"}, // and its query
+        {"http://h&#256;x/y", false, true, SCHEME_HTTP, 80, "h", "/", "", "http://h/"},     // 256 is a NUL too
         // the query is cut off before the path is looked at
         {"http://h?x=1", false, true, SCHEME_HTTP, 80, "h", "/", "?x=1", "http://h/?x=1"},
         {"http://h/dir?x=/y/z", false, true, SCHEME_HTTP, 80, "h", "/", "dir?x=/y/z", "http://h/dir?x=/y/z"},
