@@ -149,6 +149,13 @@ void CBuf::Terminate()
 // Replaces n bytes at offset by textLength bytes of text, which may lie inside this buffer.
 int CBuf::ReplaceRange(int offset, int n, const char* text, int textLength)
 {
+    // An append that fits, of bytes from elsewhere: the common case, done at once.
+    if (n == 0 && textLength > 0 && text && offset == GetLength() && textLength <= m_limit - m_end &&
+        !(text >= m_begin && text < m_limit)) {
+        std::memcpy(m_end, text, static_cast<size_t>(textLength));
+        m_end += textLength;
+        return offset;
+    }
     CBuf own;
     if (text && textLength > 0 && text >= m_begin && text < m_limit) {
         own.AppendBytes(text, textLength); // the block may move below

@@ -3,7 +3,6 @@
 
 #include "core/base/charref.h"
 #include "core/base/keywordtable.h"
-#include "core/base/regex.h"
 #include "platform/ascii.h"
 
 #include <cstdio>
@@ -32,12 +31,22 @@ struct Work {
     int n;
 };
 
-// Length of a "user:password@" part at pos (both non-empty, free of ':', '@' and '/'), or 0.
+// Length of a "user:password@" part at pos (both non-empty, free of ':', '@' and '/'), or 0: the
+// text matched by "^[^:@/]+:[^:@/]+@" from pos.
 int UserInfoLength(const char* text, int pos)
 {
-    static const CRegex userInfo("^[^:@/]+:[^:@/]+@");
-    int length = 0;
-    return userInfo.MatchEx(text, &length, pos) == pos ? length : 0;
+    auto free = [](char c) { return c != 0 && c != ':' && c != '@' && c != '/'; };
+    int i = pos;
+    while (free(text[i]))
+        ++i;
+    if (i == pos || text[i] != ':')
+        return 0;
+    int j = i + 1;
+    while (free(text[j]))
+        ++j;
+    if (j == i + 1 || text[j] != '@')
+        return 0;
+    return j + 1 - pos;
 }
 
 // Reads the scheme at the start of the work text; *pos moves past its ':' when it names one.
@@ -66,13 +75,9 @@ UrlScheme DetectScheme(const Work& w, const CUrl& base, int* pos, WORD* port)
     return base.GetScheme();
 }
 
-// A last segment that is "." or ".." names a folder: it gets its '/', so the dot-segment
-// removal resolves it.
-bool EndsInDotSegment(const Work& w, int pos)
+// True when the last segment, from start to the end, is "." or "..".
+bool EndsInDotSegment(const Work& w, int start)
 {
-    int start = w.n;
-    while (start > pos && w.t[start - 1] != '/')
-        --start;
     int len = w.n - start;
     return (len == 1 && w.t[start] == '.') || (len == 2 && w.t[start] == '.' && w.t[start + 1] == '.');
 }
@@ -102,16 +107,26 @@ CUrl::CUrl(const CUrl& other)
 {
 }
 
+// The parts are copied into the buffers this address has, so that an address assigned again
+// and again (a scan's image-map address) keeps its blocks.
 CUrl& CUrl::operator=(const CUrl& other)
 {
     if (&other != this) {
         m_scheme = other.m_scheme;
         m_port = other.m_port;
-        m_host = other.m_host;
-        m_path = other.m_path;
-        m_file = other.m_file;
+        CopyPart(m_host, other.m_host);
+        CopyPart(m_path, other.m_path);
+        CopyPart(m_file, other.m_file);
     }
     return *this;
+}
+
+void CUrl::CopyPart(CBuf& to, const CBuf& from)
+{
+    to.Empty();
+    to.AppendBuf(from);
+    if (from.IsTerminated())
+        to.GetText();
 }
 
 void CUrl::Clear()
@@ -121,6 +136,11 @@ void CUrl::Clear()
     m_host.Empty();
     m_path.Empty();
     m_file.Empty();
+}
+
+void CUrl::SetFile(const char* file)
+{
+    m_file.Assign(file);
 }
 
 WORD CUrl::GetDefaultPort(int scheme)
@@ -145,23 +165,55 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         CUrl copy(base);
         return Parse(text, copy, addHttp);
     }
-    CBuf work(text ? text : ""); // copied first: text may lie in one of our own buffers
-    Clear();
-    if (work.IsEmpty())
+    // Copied first: text may lie in one of our own buffers. The work buffer is the thread's own,
+    // kept from one parse to the next.
+    static thread_local CBuf work(0, 256);
+    work.Empty();
+    int length = text ? static_cast<int>(std::strlen(text)) : 0;
+    if (length == 0) {
+        Clear();
         return false;
-
+    }
+    // Which of the cleaning steps the text needs: most need none.
+    static const struct Needs {
+        unsigned char table[256] = {};
+        Needs()
+        {
+            for (int c = 0; c < 0x20; ++c)
+                table[c] = 1;
+            table[static_cast<unsigned char>('\\')] = 2;
+            table[static_cast<unsigned char>('&')] = 4;
+        }
+    } kNeeds;
+    unsigned needs = 0;
+    for (int i = 0; i < length; ++i)
+        needs |= kNeeds.table[static_cast<unsigned char>(text[i])];
+    bool controls = needs & 1, backslash = needs & 2, references = needs & 4;
     // Control bytes go before the blanks are trimmed, so that a line break before a blank at
     // either end does not leave the blank in the address.
-    work.RemoveNonPrintable(false);
-    work.TrimLeft(" ");
-    work.TrimRight(" ");
-    work.ReplaceChar('\\', '/');
-    DecodeNamedCharRefs(work);
-    DecodeNumericCharRefs(work);
-    int nul = work.FindChar('\0'); // a decoded NUL ends the text, as it would for any reader
-    if (nul >= 0)
-        work.SetEnd(nul);
-
+    int from = 0;
+    if (!controls) {
+        while (from < length && text[from] == ' ')
+            ++from;
+        while (length > from && text[length - 1] == ' ')
+            --length;
+    }
+    work.AppendBytes(text + from, length - from);
+    Clear();
+    if (controls) {
+        work.RemoveNonPrintable(false);
+        work.TrimLeft(" ");
+        work.TrimRight(" ");
+    }
+    if (backslash)
+        work.ReplaceChar('\\', '/');
+    if (references) {
+        DecodeNamedCharRefs(work);
+        DecodeNumericCharRefs(work);
+        int nul = work.FindChar('\0'); // a decoded NUL ends the text, as it would for any reader
+        if (nul >= 0)
+            work.SetEnd(nul);
+    }
     Work w{work.GetText(), work.GetLength()};
     int pos = 0;
     WORD port = 0;
@@ -170,9 +222,11 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         w = Work{work.GetText(), work.GetLength()};
     }
 
-    CBuf query(0, 32);
-    int q = work.FindChar('?');
-    if (q >= 0) {
+    static thread_local CBuf query(0, 64);
+    query.Empty();
+    const void* mark = std::memchr(w.t, '?', static_cast<size_t>(w.n));
+    if (mark) {
+        int q = static_cast<int>(static_cast<const char*>(mark) - w.t);
         query.AppendBytes(w.t + q, w.n - q);
         work.SetEnd(q);
         w = Work{work.GetText(), work.GetLength()};
@@ -198,7 +252,7 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
             pos = end;
             inherit = false;
         } else {
-            m_host = base.m_host;
+            CopyPart(m_host, base.m_host);
         }
         // Port: digits up to the path; an empty one is the scheme's default.
         if (pos < w.n && w.t[pos] == ':') {
@@ -245,22 +299,23 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         return false;
     }
 
-    // Path.
-    if (EndsInDotSegment(w, pos)) {
+    // Path: up to the last '/' at or after the position. A last segment that is "." or ".." names
+    // a folder: it gets its '/', so the dot-segment removal resolves it.
+    const void* slash = pos < w.n ? memrchr(w.t + pos, '/', static_cast<size_t>(w.n - pos)) : nullptr;
+    int last = slash ? static_cast<int>(static_cast<const char*>(slash) - w.t) : pos - 1;
+    if (EndsInDotSegment(w, last + 1)) {
         work.Append("/");
         w = Work{work.GetText(), work.GetLength()};
+        last = w.n - 1;
     }
-    int last = w.n - 1;
-    while (last >= pos && w.t[last] != '/')
-        --last;
     if (last >= pos) {
         if (w.t[pos] != '/')
-            m_path = base.m_path;
+            CopyPart(m_path, base.m_path);
         m_path.AppendBytes(w.t + pos, last + 1 - pos);
         pos = last + 1;
         inherit = false;
     } else if (inherit) {
-        m_path = base.m_path;
+        CopyPart(m_path, base.m_path);
     } else {
         m_path.Assign("/");
     }
@@ -279,7 +334,7 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         if (pos < w.n)
             m_file.AppendBytes(w.t + pos, w.n - pos);
         else if (inherit)
-            m_file = base.m_file;
+            CopyPart(m_file, base.m_file);
         if (!query.IsEmpty() && scheme != SCHEME_DRIVE) {
             int own = m_file.FindChar('?');
             if (own >= 0)
@@ -314,13 +369,19 @@ namespace
 // Scheme name, "//", host and a port that is not the default.
 void AppendAuthority(CBuf& out, const CUrl& url)
 {
-    out.AppendBuf(url.GetSchemeName());
-    out.Append("//");
+    UrlScheme scheme = url.GetScheme();
+    if (scheme == SCHEME_DRIVE || scheme > kLastScheme) {
+        out.AppendBuf(url.GetSchemeName());
+    } else {
+        const char* name = kSchemeNames[scheme];
+        out.AppendBytes(name, static_cast<int>(std::strlen(name)));
+    }
+    out.AppendBytes("//", 2);
     out.AppendBuf(url.GetHost());
     if (url.GetPort() != CUrl::GetDefaultPort(url.GetScheme())) {
         char port[16];
-        std::snprintf(port, sizeof(port), ":%u", static_cast<unsigned>(url.GetPort()));
-        out.Append(port);
+        int n = std::snprintf(port, sizeof(port), ":%u", static_cast<unsigned>(url.GetPort()));
+        out.AppendBytes(port, n);
     }
 }
 
@@ -329,24 +390,30 @@ void AppendAuthority(CBuf& out, const CUrl& url)
 CBuf CUrl::GetText() const
 {
     CBuf text(0, 32);
-    if (m_scheme > kLastScheme) {
-        text.Assign("(error)");
-        return text;
-    }
-    if (m_scheme == SCHEME_MAILTO) {
-        text.AppendBuf(m_file);
-        text.Append("@");
-        text.AppendBuf(m_host);
-    } else {
-        if (m_scheme == SCHEME_DRIVE)
-            text.AppendBuf(GetSchemeName());
-        else
-            AppendAuthority(text, *this);
-        text.AppendBuf(m_path);
-        text.AppendBuf(m_file);
-    }
+    AppendText(text);
     text.GetText();
     return text;
+}
+
+void CUrl::AppendText(CBuf& out) const
+{
+    if (m_scheme > kLastScheme) {
+        out.Append("(error)");
+        return;
+    }
+    out.Reserve(m_host.GetLength() + m_path.GetLength() + m_file.GetLength() + 16);
+    if (m_scheme == SCHEME_MAILTO) {
+        out.AppendBuf(m_file);
+        out.Append("@");
+        out.AppendBuf(m_host);
+    } else {
+        if (m_scheme == SCHEME_DRIVE)
+            out.AppendBuf(GetSchemeName());
+        else
+            AppendAuthority(out, *this);
+        out.AppendBuf(m_path);
+        out.AppendBuf(m_file);
+    }
 }
 
 CBuf CUrl::GetEncodedText() const

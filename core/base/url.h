@@ -39,6 +39,8 @@ public:
     const CBuf& GetFile() const { return m_file; }
 
     void Clear();
+    // Replaces the file (with its query) by the text, unchanged.
+    void SetFile(const char* file);
     // Same scheme and port, hosts equal ignoring case, path and file (query included) equal.
     bool IsSameAddress(const CUrl& other) const;
 
@@ -53,6 +55,8 @@ public:
     CBuf GetSchemeName() const;
     // The address as stored and shown; the port only when it is not the scheme's default.
     CBuf GetText() const;
+    // Appends GetText's bytes to out.
+    void AppendText(CBuf& out) const;
     // GetText with path and file as in a request line: the target of a request sent to a proxy.
     CBuf GetEncodedText() const;
     // The path, percent-encoded for http and https, unchanged for other schemes.
@@ -68,6 +72,8 @@ public:
     static WORD GetDefaultPort(int scheme);
 
 private:
+    static void CopyPart(CBuf& to, const CBuf& from);
+
     UrlScheme m_scheme;
     WORD m_port;
     CBuf m_host;

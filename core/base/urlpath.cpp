@@ -11,6 +11,14 @@ void CBuf::RemoveDotSegments(char s)
 {
     char* d = GetData();
     int n = GetLength();
+    // Both steps need a separator followed by a dot: most paths have none.
+    bool dot = false;
+    for (int i = 0; i + 1 < n && !dot; ++i)
+        dot = d[i] == s && d[i + 1] == '.';
+    if (!dot) {
+        GetText();
+        return;
+    }
 
     // s . s becomes s; runs of them collapse.
     int w = 0;

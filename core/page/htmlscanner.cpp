@@ -32,11 +32,15 @@ CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& 
     m_hullLow = m_hullHigh = 0;
     m_touchLow = m_touchHigh = 0;
     m_appletWaiting = false;
+    m_mapFrom = -1;
     m_editsHigh = 0;
     m_seen = 0;
 }
 
-CHtmlScanner::~CHtmlScanner() = default;
+CHtmlScanner::~CHtmlScanner()
+{
+    GiveLinkArray();
+}
 
 void CHtmlScanner::ClearTagFlags()
 {
@@ -193,15 +197,35 @@ void CHtmlScanner::WalkQuoted()
 namespace
 {
 
-// Bytes that can begin one of the walk's words: tag-start words, attributes and tag words.
+// The first two bytes (any case) of the walk's words: tag-start words, attributes and tag words.
+// Where the two bytes at a word start are none of these, no word of the walk begins there.
 struct WordStarts {
-    bool table[256] = {};
+    bool first[256] = {};
+    bool pair[256][26] = {};
     WordStarts()
     {
-        for (const char* p = "abcdfhijlnoprstuvx/"; *p; ++p) {
-            table[Byte(*p)] = true;
-            table[ToUpper(Byte(*p))] = true;
-        }
+        static const char* const kWords[] = {"script",     "style",      "app",         "applet",     "resource",
+                                             "javaclass", // tag-start
+                                             "href",       "action",     "code",        "codebase",   "src",
+                                             "onclick",    "onload",     "onmouseover", // attributes
+                                             "onmouseout", "background", "base href",   "class",      "data",
+                                             "classid",    "lowsrc",     "dynsrc",  //
+                                             "url",        "xbasehref",  "archive", //
+                                             "object",     "/object",    "/applet",     "img",        "image",
+                                             "frame",      "link",       "usemap",      "ismap", // tag words
+                                             "http-equiv", "input",      "isresource",  "incodebase", "option",
+                                             "param",      "value",      "type",        "name"};
+        for (const char* w : kWords)
+            for (unsigned char c : {Byte(w[0]), ToUpper(Byte(w[0]))}) {
+                first[c] = true;
+                pair[c][w[1] - 'a'] = true;
+            }
+    }
+    // True when a word may begin with the bytes a and b.
+    bool May(unsigned char a, unsigned char b) const
+    {
+        unsigned char lower = ToLower(b);
+        return first[a] && lower >= 'a' && lower <= 'z' && pair[a][lower - 'a'];
     }
 };
 const WordStarts kWordStarts;
@@ -244,7 +268,7 @@ void CHtmlScanner::WalkTag()
         } else if (IsAlpha(c) || c == '/') {
             // No word of ours can follow a letter: the rest of a word is passed at once.
             if (!IsAlpha(Byte(d[i - 1]))) {
-                if (kWordStarts.table[c]) {
+                if (kWordStarts.May(c, Byte(d[i + 1]))) { // the page has a NUL past its end
                     WalkWord(i);
                     if (m_scanPos != i || !m_inTag)
                         continue;
@@ -284,6 +308,9 @@ bool CHtmlScanner::TryTagStartWord()
 {
     uint32_t i = m_scanPos;
     const char* d = m_d;
+    unsigned char first = ToLower(Byte(d[i]));
+    if (first != 's' && first != 'a' && first != 'r' && first != 'j')
+        return false;
     static const char* const kWords[] = {"script", "style", "app", "applet", "resource", "javaclass"};
     for (const char* w : kWords) {
         if (!IsTagStartAt(d, m_end, i, w))

@@ -26,7 +26,6 @@
 #include "platform/types.h"
 
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -178,6 +177,7 @@ private:
     void QueueInsertedCodebase(uint32_t at, bool open);
     void QueueServerMap(uint32_t valuePos);
     bool PrepareLink(Report& report, CLinkInfo& info, const char* found, int foundLength);
+    static void CleanAddressText(CBuf& text, const char* d, int n, bool script, CBuf* fragment);
     Report& NewReport(Report::Type type, BYTE kind, uint32_t pos, CLinkInfo*& info);
     void Wait(Report& report, uint32_t insertAt);
     void DropLastReport();
@@ -186,6 +186,9 @@ private:
     bool MayTouch(uint32_t pos, uint32_t last) const;
     bool InAppliedDrop(uint32_t pos) const;
     void SettleWalkPositions(bool script = false);
+    void TakeMapAddress();
+    void TakeLinkArray();
+    void GiveLinkArray();
     void FlushReports();
     void ApplyAnswer(int k, LRESULT answer);
 
@@ -216,6 +219,7 @@ private:
     CUrl m_pageBase;
     CUrl m_codeBase;
     CUrl m_mapAddress;
+    int m_mapFrom; // the waiting link whose address is the image-map address, -1 when none
     int m_mapCounter;
     bool m_mapCounterSet;
     CBuf m_formNames;
@@ -268,8 +272,33 @@ private:
     uint32_t m_hullLow, m_hullHigh;   // the hull of every waiting link's hull
     uint32_t m_touchLow, m_touchHigh; // the same for what they touch
     bool m_appletWaiting;             // a class of kind 6 waits for its answer
-    // Ranges whose pending links a rewrite of the current group dropped.
-    std::set<std::pair<uint32_t, uint32_t>> m_groupDrops;
+    // Ranges whose pending links a rewrite of the current group dropped (sorted when asked, once
+    // there are many).
+    struct DropRanges {
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        std::vector<uint32_t> highest; // when sorted: the furthest end of ranges [0, k]
+        bool sorted = false;
+        uint32_t low = 0, high = 0;
+        void Add(uint32_t from, uint32_t to);
+        void Clear();
+    };
+    mutable DropRanges m_groupDrops;
+
+    // What the last check of a link read, for its preparation right after.
+    struct Checked {
+        bool valid = false;
+        uint32_t pos = 0;
+        BYTE kind = 0;
+        Value value;
+        Marker marker;
+    } m_checked;
+
+    // Scratch texts of the reports, kept from one link to the next.
+    CBuf m_text;
+    CBuf m_addressText;
+    CBuf m_valueText;
+    CBuf m_replaceText;
+    std::vector<int> m_nameStarts, m_valueStarts;
 
     // The edits, sorted by offset (edits at one offset in the order they apply), and their texts.
     std::vector<Edit> m_edits;

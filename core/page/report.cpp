@@ -10,28 +10,58 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 using namespace scanbytes;
 
 namespace
 {
 
+// Bytes that cannot stand in a marker (see MarkerBreakers): 1 in attributes and scripts, 2 in
+// scripts only; and control bytes (4).
+struct ByteClasses {
+    unsigned char table[256] = {};
+    ByteClasses()
+    {
+        table[Byte('"')] = table[Byte('<')] = 1;
+        table[Byte('*')] = table[Byte('\'')] = 2;
+        for (int c = 0; c < 0x20; ++c)
+            table[c] = 4;
+    }
+};
+const ByteClasses kByteClasses;
+
+bool Holds(const char* d, int n, unsigned char classes)
+{
+    for (int i = 0; i < n; ++i)
+        if (kByteClasses.table[Byte(d[i])] & classes)
+            return true;
+    return false;
+}
+
+unsigned char BreakerClasses(bool script)
+{
+    return script ? 3 : 1;
+}
+
 // True when some part of the address holds a byte that cannot stand in a marker.
 bool HoldsMarkerBreaker(const CUrl& url, bool script)
 {
-    const char* set = MarkerBreakers(script);
-    return url.GetHost().FindOneOf(set) >= 0 || url.GetPath().FindOneOf(set) >= 0 || url.GetFile().FindOneOf(set) >= 0;
+    unsigned char classes = BreakerClasses(script);
+    for (const CBuf* part : {&url.GetHost(), &url.GetPath(), &url.GetFile()})
+        if (Holds(part->GetData(), part->GetLength(), classes))
+            return true;
+    return false;
 }
 
 // The address text as written into a marker: a mail address keeps its scheme, so that a re-link
 // does not read it back as a file name on the page's server.
-CBuf FullAddressText(const CUrl& url)
+void FullAddressText(CBuf& text, const CUrl& url)
 {
-    CBuf text(0, 64);
+    text.Empty();
     if (url.GetScheme() == SCHEME_MAILTO)
-        text.Append("mailto:");
-    text.AppendBuf(url.GetText());
-    return text;
+        AppendLiteral(text, "mailto:");
+    url.AppendText(text);
 }
 
 // Offsets of the NUL-separated strings of a list (as CBuf::GetNthString finds them).
@@ -47,11 +77,76 @@ void StringStarts(const CBuf& list, std::vector<int>& starts)
     }
 }
 
+// Arrays of link records that finished scans leave for the next: their addresses and texts keep
+// their blocks, so that a scan does not allocate them anew for every link of every page.
+struct CLinkArrayPool {
+    std::mutex lock;
+    std::vector<std::vector<CLinkInfo>> arrays;
+};
+
+CLinkArrayPool& LinkArrays()
+{
+    static CLinkArrayPool* pool = new CLinkArrayPool; // never destroyed: scans may end after exit
+    return *pool;
+}
+
+const size_t kPooledArrays = 16;
+
 } // namespace
+
+void CHtmlScanner::TakeLinkArray()
+{
+    CLinkArrayPool& pool = LinkArrays();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (!pool.arrays.empty()) {
+        m_links.swap(pool.arrays.back());
+        pool.arrays.pop_back();
+    }
+    if (m_links.capacity() < static_cast<size_t>(kMaxLinksPerMessage))
+        m_links.reserve(kMaxLinksPerMessage);
+}
+
+void CHtmlScanner::GiveLinkArray()
+{
+    if (m_links.empty())
+        return;
+    CLinkArrayPool& pool = LinkArrays();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.arrays.size() < kPooledArrays)
+        pool.arrays.push_back(std::move(m_links));
+}
+
+// The address text of a value: the bytes that cannot stand in a marker encoded, control bytes
+// removed, blanks trimmed at both ends; when fragment is given, the text from the first '#' on is
+// cut off into it.
+void CHtmlScanner::CleanAddressText(CBuf& text, const char* d, int n, bool script, CBuf* fragment)
+{
+    text.Empty();
+    if (Holds(d, n, BreakerClasses(script) | 4)) {
+        text.AppendBytes(d, n);
+        EncodeMarkerBreakers(text, script);
+        text.RemoveNonPrintable(false);
+        text.TrimLeft(" ");
+        text.TrimRight(" ");
+    } else {
+        int from = 0;
+        while (from < n && d[from] == ' ')
+            ++from;
+        while (n > from && d[n - 1] == ' ')
+            --n;
+        text.AppendBytes(d + from, n - from);
+    }
+    int hash = FindByte(text, '#');
+    if (hash >= 0) {
+        if (fragment)
+            fragment->AppendBytes(text.GetData() + hash, text.GetLength() - hash);
+        text.SetEnd(hash);
+    }
+}
 
 void CHtmlScanner::BeginGroup()
 {
-    m_groupDrops.clear();
+    m_groupDrops.Clear();
 }
 
 // True when some waiting link's range [low, high) (the members given) meets [pos, last].
@@ -90,9 +185,14 @@ CHtmlScanner::Check CHtmlScanner::CheckLink(uint32_t pos, BYTE pendingKind, bool
 {
     BYTE kind = pendingKind & ~KIND_IN_QUOTE;
     m_seen = pos;
-    Value v = ReadValue(pos, pendingKind);
+    Checked& c = m_checked;
+    c.pos = pos;
+    c.kind = pendingKind;
+    c.value = ReadValue(pos, pendingKind);
+    c.marker = Marker();
     if (kind != LINK_NONE && kind != LINK_STYLE_URL)
-        FindMarker(v, IsScriptLinkKind(kind));
+        c.marker = FindMarker(c.value, IsScriptLinkKind(kind));
+    c.valid = true;
     uint32_t last = m_seen;
     if (MayChange(pos) || MayTouch(pos, last))
         FlushReports();
@@ -101,6 +201,7 @@ CHtmlScanner::Check CHtmlScanner::CheckLink(uint32_t pos, BYTE pendingKind, bool
     if (!EditsTouch(pos, last))
         return CHECK_READY;
     Rebase();
+    c.valid = false;
     return CHECK_REBASED;
 }
 
@@ -108,16 +209,42 @@ CHtmlScanner::Check CHtmlScanner::CheckLink(uint32_t pos, BYTE pendingKind, bool
 // at its closing quote) no longer stands where it was found.
 bool CHtmlScanner::InAppliedDrop(uint32_t pos) const
 {
-    auto it = m_groupDrops.upper_bound(std::make_pair(pos, UINT32_MAX));
-    while (it != m_groupDrops.begin()) {
-        --it;
-        if (pos < it->second)
-            return true;
-        if (it->second <= it->first)
-            continue;
-        break;
+    DropRanges& d = m_groupDrops;
+    if (d.ranges.empty() || pos < d.low || pos >= d.high)
+        return false;
+    if (d.ranges.size() <= 8) {
+        for (const auto& r : d.ranges)
+            if (pos >= r.first && pos < r.second)
+                return true;
+        return false;
     }
-    return false;
+    if (!d.sorted) {
+        std::sort(d.ranges.begin(), d.ranges.end());
+        d.highest.resize(d.ranges.size());
+        uint32_t high = 0;
+        for (size_t k = 0; k < d.ranges.size(); ++k)
+            d.highest[k] = high = std::max(high, d.ranges[k].second);
+        d.sorted = true;
+    }
+    // The ranges that begin at or before pos: one of them holds it when the furthest end passes it.
+    auto it = std::upper_bound(d.ranges.begin(), d.ranges.end(), std::make_pair(pos, UINT32_MAX));
+    return it != d.ranges.begin() && d.highest[static_cast<size_t>(it - d.ranges.begin()) - 1] > pos;
+}
+
+void CHtmlScanner::DropRanges::Add(uint32_t from, uint32_t to)
+{
+    if (from >= to)
+        return;
+    low = ranges.empty() ? from : std::min(low, from);
+    high = ranges.empty() ? to : std::max(high, to);
+    ranges.push_back(std::make_pair(from, to));
+    sorted = false;
+}
+
+void CHtmlScanner::DropRanges::Clear()
+{
+    ranges.clear();
+    sorted = false;
 }
 
 // A new waiting link (the run is handed over first when it is full).
@@ -125,8 +252,13 @@ CHtmlScanner::Report& CHtmlScanner::NewReport(Report::Type type, BYTE kind, uint
 {
     if (m_reportCount >= kMaxLinksPerMessage)
         FlushReports();
-    if (m_reportCount == static_cast<int>(m_links.size())) {
+    if (m_links.capacity() == 0)
+        TakeLinkArray();
+    if (m_reportCount == static_cast<int>(m_links.size()))
         m_links.emplace_back();
+    if (m_reportCount == static_cast<int>(m_reports.size())) {
+        if (m_reports.empty())
+            m_reports.reserve(kMaxLinksPerMessage);
         m_reports.emplace_back();
     }
     info = &m_links[m_reportCount];
@@ -192,7 +324,10 @@ void CHtmlScanner::QueueLink(uint32_t pos, BYTE pendingKind, uint32_t* valueStar
         FlushReports();
     CLinkInfo* info = nullptr;
     Report& r = NewReport(Report::LINK, kind, pos, info);
-    r.value = ReadValue(pos, pendingKind);
+    // The value and marker as the check before read them, unless the page has moved since.
+    bool checked = m_checked.valid && m_checked.pos == pos && m_checked.kind == pendingKind;
+    m_checked.valid = false;
+    r.value = checked ? m_checked.value : ReadValue(pos, pendingKind);
     if (valueStart)
         *valueStart = r.value.start;
     if (kind == LINK_NONE) {
@@ -200,7 +335,10 @@ void CHtmlScanner::QueueLink(uint32_t pos, BYTE pendingKind, uint32_t* valueStar
         return;
     }
     // Style urls are never rewritten, so they have no marker of their own.
-    r.marker = kind == LINK_STYLE_URL ? Marker() : FindMarker(r.value, r.script);
+    if (checked)
+        r.marker = m_checked.marker;
+    else
+        r.marker = kind == LINK_STYLE_URL ? Marker() : FindMarker(r.value, r.script);
     if (!PrepareLink(r, *info, m_d + r.value.start, static_cast<int>(r.value.end - r.value.start))) {
         DropLastReport();
         return;
@@ -243,6 +381,7 @@ void CHtmlScanner::QueueInsertedCodebase(uint32_t at, bool open)
 
 void CHtmlScanner::QueueServerMap(uint32_t valuePos)
 {
+    TakeMapAddress();
     if (m_inScriptTag || m_mapAddress.GetScheme() == SCHEME_UNKNOWN)
         return;
     CLinkInfo* info = nullptr;
@@ -274,40 +413,23 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
     // In re-link mode the marker gives the address; otherwise it does only when the value gives
     // none, so that a value this program wrote that names no address (the message for a file not
     // retrieved) still reads the address it stands for.
-    CBuf text(0, 64);
+    CBuf& text = m_text;
     bool fromMarker = false;
     if (markerText) {
         if (m_relink) {
             fromMarker = true;
         } else {
-            CBuf value(found, foundLength);
-            EncodeMarkerBreakers(value, script);
-            value.RemoveNonPrintable(false);
-            value.TrimLeft(" ");
-            value.TrimRight(" ");
-            int hash = value.FindChar('#');
-            if (hash >= 0)
-                value.SetEnd(hash);
-            fromMarker = value.IsEmpty() || CUrl(value.GetText(), m_pageBase, false).GetScheme() == SCHEME_UNKNOWN;
+            CleanAddressText(text, found, foundLength, script, nullptr);
+            fromMarker = text.IsEmpty() || CUrl(text.GetText(), m_pageBase, false).GetScheme() == SCHEME_UNKNOWN;
         }
     }
-    if (fromMarker)
-        text.AppendBytes(m_d + m.valueStart, static_cast<int>(m.valueEnd - m.valueStart));
-    else
-        text.AppendBytes(found, foundLength);
-    EncodeMarkerBreakers(text, script);
     // Cleaned in both modes (and before it can become the code base), so that a value without a
-    // marker reads the same in re-link mode.
-    text.RemoveNonPrintable(false);
-    text.TrimLeft(" ");
-    text.TrimRight(" ");
-    // Cut in both modes (a code base never keeps one): the fragment goes with the marker, the
-    // address reported never carries it.
-    int hash = text.FindChar('#');
-    if (hash >= 0) {
-        r.fragment.AppendBytes(text.GetData() + hash, text.GetLength() - hash);
-        text.SetEnd(hash);
-    }
+    // marker reads the same in re-link mode; the fragment is cut in both modes (a code base never
+    // keeps one): it goes with the marker, the address reported never carries it.
+    if (fromMarker)
+        CleanAddressText(text, m_d + m.valueStart, static_cast<int>(m.valueEnd - m.valueStart), script, &r.fragment);
+    else
+        CleanAddressText(text, found, foundLength, script, &r.fragment);
 
     if (kind == LINK_CODEBASE || kind == LINK_APP_CODEBASE) {
         if (text.IsEmpty())
@@ -336,7 +458,8 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
     // encoding above: it is encoded again, so the address reported and written back is the one
     // that a later pass reads.
     if (HoldsMarkerBreaker(info.address, script)) {
-        CBuf encoded = FullAddressText(info.address);
+        CBuf encoded;
+        FullAddressText(encoded, info.address);
         EncodeMarkerBreakers(encoded, script);
         CUrl again(ProtectReferences(encoded).GetText(), base, false);
         if (again.GetScheme() != SCHEME_UNKNOWN)
@@ -356,26 +479,27 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
         if (!ext.Equals("class")) {
             CBuf newFile(file);
             newFile.Insert(".class", end);
-            info.address =
-                CUrl(info.address.GetScheme(), info.address.GetPort(), CBuf(info.address.GetHost()).GetText(),
-                     CBuf(info.address.GetPath()).GetText(), newFile.GetText());
+            info.address.SetFile(newFile.GetText());
         }
     }
     if (info.kind == LINK_HREF)
-        m_mapAddress = info.address;
+        m_mapFrom = m_reportCount - 1; // the image-map address is this link's, taken when needed
     if (kind == LINK_BASE)
         m_pageBase = info.address;
     if (kind == LINK_SIMPLE_FORM && !fromMarker) {
         CBuf query(0, 64);
-        std::vector<int> names, values;
+        std::vector<int>& names = m_nameStarts;
+        std::vector<int>& values = m_valueStarts;
         StringStarts(m_formNames, names);
         StringStarts(m_formValues, values);
         int pairs = 0;
+        CBuf& pair = m_valueText;
         for (int start : names) {
             const char* name = m_formNames.GetData() + start;
             if (!*name)
                 continue;
-            CBuf pair(name);
+            pair.Empty();
+            pair.Append(name);
             pair.Append("=");
             if (pairs < static_cast<int>(values.size()))
                 pair.Append(m_formValues.GetData() + values[pairs]);
@@ -396,9 +520,7 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
             std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(), query.GetLength()) == 0;
         if (!query.IsEmpty() && !hasQuery) {
             file.AppendBuf(query);
-            info.address =
-                CUrl(info.address.GetScheme(), info.address.GetPort(), CBuf(info.address.GetHost()).GetText(),
-                     CBuf(info.address.GetPath()).GetText(), file.GetText());
+            info.address.SetFile(file.GetText());
         }
     }
     if (kind == LINK_APPLET_RESOURCE || kind == LINK_APPLET_RESOURCE2)
@@ -429,12 +551,23 @@ void CHtmlScanner::SettleWalkPositions(bool script)
         m_formActionPos = -1;
 }
 
+// The image-map address is the last href's, as prepared; it is copied from that link only when a
+// map needs it or the link is handed over.
+void CHtmlScanner::TakeMapAddress()
+{
+    if (m_mapFrom < 0)
+        return;
+    m_mapAddress = m_links[m_mapFrom].address;
+    m_mapFrom = -1;
+}
+
 // One exchange with the owner for every waiting link, then their answers applied in order.
 void CHtmlScanner::FlushReports()
 {
     int n = m_reportCount;
     if (n == 0)
         return;
+    TakeMapAddress(); // before the owner may change the address it came from
     m_answers.assign(n, 0);
     m_fromScript.resize(n);
     for (int k = 0; k < n; ++k)
@@ -488,8 +621,11 @@ void CHtmlScanner::ApplyAnswer(int k, LRESULT answer)
     const Value& v = r.value;
     const char* found = inserted ? "." : m_d + v.start;
     int foundLength = inserted ? 1 : static_cast<int>(v.end - v.start);
-    CBuf insertion(0, 32);
-    insertion.Append(" codebase=");
+    // The code base put into an applet: its value and a new marker go into the inserted text.
+    CBuf insertion;
+    CBuf markerText;
+    if (inserted)
+        insertion.Append(" codebase=");
     bool valueWritten = false;
     // A quoted value that never closes runs on over the text after it: it is reported, but
     // replacing it would replace that text too.
@@ -497,11 +633,12 @@ void CHtmlScanner::ApplyAnswer(int k, LRESULT answer)
     const CBuf& rep = info.replacement;
     if (answer && !rep.IsEmpty() && !unclosed) {
         if (!inserted)
-            m_groupDrops.insert(std::make_pair(v.quote ? v.start - 1 : v.start, v.closed ? v.end + 1 : v.end));
-        CBuf markerText;
+            m_groupDrops.Add(v.quote ? v.start - 1 : v.start, v.closed ? v.end + 1 : v.end);
         if (m_rewrite) {
             bool local = !IsAbsoluteReplacement(rep);
-            CBuf addressText = ProtectReferences(FullAddressText(info.address));
+            CBuf& addressText = m_addressText;
+            FullAddressText(addressText, info.address);
+            ProtectReferencesIn(addressText);
             if (local)
                 addressText.AppendBuf(r.fragment);
             UpdateMarker(r, addressText, local, inserted ? &markerText : nullptr);
@@ -511,14 +648,11 @@ void CHtmlScanner::ApplyAnswer(int k, LRESULT answer)
             ReplaceValue(r, rep, inserted ? &insertion : nullptr);
             valueWritten = true;
         }
-        if (inserted && !valueWritten)
-            insertion.Append(".");
-        if (inserted)
-            insertion.AppendBuf(markerText);
-    } else if (inserted) {
-        insertion.Append(".");
     }
     if (inserted) {
+        if (!valueWritten)
+            insertion.Append(".");
+        insertion.AppendBuf(markerText);
         if (r.openInsert)
             insertion.Append(" ");
         AddEdit(r.pos, 0, insertion.GetData(), insertion.GetLength());

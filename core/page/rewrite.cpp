@@ -42,9 +42,8 @@ CHtmlScanner::Value CHtmlScanner::ReadValue(uint32_t pos, BYTE kind) const
     // Up to the closing byte (or the end), cut where a "</" begins: what comes after that "</"
     // does not change the value.
     auto quoted = [&](uint32_t from, char close) {
-        uint32_t e = from;
-        while (e < n && d[e] != close)
-            ++e;
+        const void* hit = from < n ? std::memchr(d + from, close, n - from) : nullptr;
+        uint32_t e = hit ? static_cast<uint32_t>(static_cast<const char*>(hit) - d) : n;
         v.closed = e < n;
         int cut = FindBytes(d, e, from, "</");
         if (cut >= 0) {
@@ -73,12 +72,19 @@ CHtmlScanner::Value CHtmlScanner::ReadValue(uint32_t pos, BYTE kind) const
             ++e;
         See(e);
     } else {
-        while (e < n) {
-            unsigned char b = Byte(d[e]);
-            if (IsBlank(b) || b == '>' || b == '\r' || b == '\n' || (base == LINK_REFRESH && b == '"'))
-                break;
+        // Ends an unquoted value: 1 always, 2 for a refresh address.
+        static const struct Ends {
+            unsigned char table[256] = {};
+            Ends()
+            {
+                for (unsigned char c : {' ', '\t', '>', '\r', '\n'})
+                    table[c] = 1;
+                table[static_cast<unsigned char>('"')] = 2;
+            }
+        } kEnds;
+        unsigned char ends = base == LINK_REFRESH ? 3 : 1;
+        while (e < n && !(kEnds.table[Byte(d[e])] & ends))
             ++e;
-        }
         See(e);
     }
     v.end = e;
@@ -204,9 +210,17 @@ void CHtmlScanner::AddEdit(uint32_t at, uint32_t oldLength, const char* text, in
     }
     if (it != m_edits.end() && it->at < at + oldLength)
         return;
-    if (length > 0)
+    if (length > 0) {
+        // The texts grow by doubling: a page of many links has megabytes of them.
+        int need = m_editText.GetLength() + length + 1;
+        if (need > m_editText.GetCapacity())
+            m_editText.SetCapacity(std::max(need, 2 * m_editText.GetCapacity()));
         m_editText.AppendBytes(text, length);
-    m_edits.insert(it, e);
+    }
+    if (it == m_edits.end())
+        m_edits.push_back(e);
+    else
+        m_edits.insert(it, e);
     m_editsHigh = std::max(m_editsHigh, at + oldLength);
 }
 
@@ -263,7 +277,7 @@ void CHtmlScanner::Rebase()
             continue;
         pos = ReplacedAt(pos) || InAppliedDrop(pos) ? kDropped : MapThroughEdits(pos);
     }
-    m_groupDrops.clear();
+    m_groupDrops.Clear();
     for (int64_t* p : {&m_codebasePos, &m_formActionPos})
         if (*p >= 0)
             *p = ReplacedAt(static_cast<uint32_t>(*p)) ? -1 : MapThroughEdits(static_cast<uint32_t>(*p));
@@ -301,15 +315,21 @@ void CHtmlScanner::BuildPage(CBuf& out) const
     int64_t length = m_end;
     for (const Edit& e : m_edits)
         length += static_cast<int64_t>(e.length) - e.oldLength;
+    out.Empty();
     out.SetCapacity(static_cast<int>(length) + 1);
+    char* to = out.GetData();
     uint32_t from = 0;
     const char* text = m_editText.GetData();
     for (const Edit& e : m_edits) {
-        out.AppendBytes(m_d + from, static_cast<int>(e.at - from));
-        out.AppendBytes(text + e.text, static_cast<int>(e.length));
+        std::memcpy(to, m_d + from, e.at - from);
+        to += e.at - from;
+        if (e.length > 0)
+            std::memcpy(to, text + e.text, e.length);
+        to += e.length;
         from = e.at + e.oldLength;
     }
-    out.AppendBytes(m_d + from, static_cast<int>(m_end - from));
+    std::memcpy(to, m_d + from, m_end - from);
+    out.SetEnd(static_cast<int>(length));
     out.GetText();
 }
 
@@ -317,17 +337,19 @@ void CHtmlScanner::UpdateMarker(const Report& report, const CBuf& addressText, b
 {
     const Value& v = report.value;
     const Marker& m = report.marker;
-    CBuf text(0, addressText.GetLength() + 16);
+    CBuf& text = m_valueText;
+    text.Empty();
     if (report.script) {
-        text.Append(kScriptMarker);
+        AppendLiteral(text, kScriptMarker);
         text.AppendBuf(addressText);
-        text.Append("*/");
+        AppendLiteral(text, "*/");
     } else {
-        text.Append(m.found ? "" : " ");
-        text.Append(kAttrMarker);
-        text.Append("\"");
+        if (!m.found)
+            AppendLiteral(text, " ");
+        AppendLiteral(text, kAttrMarker);
+        AppendLiteral(text, "\"");
         text.AppendBuf(addressText);
-        text.Append("\"");
+        AppendLiteral(text, "\"");
     }
     if (m.found) {
         AddEdit(m.start, m.end - m.start, text.GetData(), local ? text.GetLength() : 0);
@@ -362,30 +384,37 @@ void CHtmlScanner::ReplaceValue(const Report& report, const CBuf& replacement, C
     const Value& v = report.value;
     const CBuf& fragment = report.fragment;
     // The fragment is added after the protection: it is carried as found, never parsed.
-    CBuf r = report.script ? replacement : ProtectReferences(replacement);
+    CBuf& r = m_replaceText;
+    r.Empty();
+    r.AppendBuf(replacement);
+    if (!report.script)
+        ProtectReferencesIn(r);
     if (r.StartsWithNoCase("javascript:") && !fragment.IsEmpty()) {
         r.SetEnd(r.GetLength() - 1);
         r.AppendBuf(fragment);
-        r.Append("'");
+        AppendLiteral(r, "'");
     }
-    if (r.FindChar('#') < 0)
+    if (FindByte(r, '#') < 0)
         r.AppendBuf(fragment);
-    CBuf text(0, r.GetLength() + 16);
+    CBuf& text = m_valueText;
+    text.Empty();
     bool addQuotes = v.quote == 0 && !v.inQuotedContent;
     // A value that stood right after its name gets an '=' too: a quote there would hide the
     // name from the next scan, which wants a word followed by a blank, '>' or '='.
     if (v.quote == 0 && v.start == report.pos && !inserted)
-        text.Append("=");
+        AppendLiteral(text, "=");
     if (addQuotes)
-        text.Append("\"");
-    for (int i = 0; i < r.GetLength(); ++i) {
-        if (r[i] == '"')
-            text.Append("%22");
-        else
-            text.AppendBytes(&r[i], 1);
+        AppendLiteral(text, "\"");
+    for (int i = 0; i < r.GetLength();) {
+        const void* quote = std::memchr(r.GetData() + i, '"', static_cast<size_t>(r.GetLength() - i));
+        int end = quote ? static_cast<int>(static_cast<const char*>(quote) - r.GetData()) : r.GetLength();
+        text.AppendBytes(r.GetData() + i, end - i);
+        if (quote)
+            AppendLiteral(text, "%22");
+        i = end + 1;
     }
     if (addQuotes)
-        text.Append("\"");
+        AppendLiteral(text, "\"");
     if (inserted) {
         inserted->AppendBuf(text);
         return;

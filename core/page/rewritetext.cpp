@@ -10,7 +10,10 @@ using namespace scanbytes;
 
 bool IsAbsoluteReplacement(const CBuf& r)
 {
-    return r.StartsWith("http://") || r.StartsWith("https://") || r.StartsWith("ftp://");
+    auto starts = [&](const char* prefix, int n) {
+        return r.GetLength() >= n && std::memcmp(r.GetData(), prefix, static_cast<size_t>(n)) == 0;
+    };
+    return starts("http://", 7) || starts("https://", 8) || starts("ftp://", 6);
 }
 
 const char* MarkerBreakers(bool script)
@@ -34,17 +37,22 @@ void EncodeMarkerBreakers(CBuf& text, bool script)
 
 CBuf ProtectReferences(const CBuf& text)
 {
-    if (text.FindChar('&') < 0)
-        return text;
+    CBuf out(text);
+    ProtectReferencesIn(out);
+    return out;
+}
+
+void ProtectReferencesIn(CBuf& text)
+{
+    if (FindByte(text, '&') < 0)
+        return;
     CBuf decoded(text);
     DecodeNamedCharRefs(decoded);
     DecodeNumericCharRefs(decoded);
     if (decoded.GetLength() == text.GetLength() &&
         std::memcmp(decoded.GetData(), text.GetData(), text.GetLength()) == 0)
-        return text;
-    CBuf out(text);
-    out.ReplaceAll("&", "&amp;");
-    return out;
+        return;
+    text.ReplaceAll("&", "&amp;");
 }
 
 int FindHighestMapNumber(const char* d, uint32_t n)

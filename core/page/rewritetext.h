@@ -6,6 +6,20 @@
 #include "core/base/buf.h"
 
 #include <cstdint>
+#include <cstring>
+
+// Offset of the first c in the buffer, or -1.
+inline int FindByte(const CBuf& b, char c)
+{
+    const void* hit = b.IsEmpty() ? nullptr : std::memchr(b.GetData(), c, static_cast<size_t>(b.GetLength()));
+    return hit ? static_cast<int>(static_cast<const char*>(hit) - b.GetData()) : -1;
+}
+
+// Appends a literal text (its length known at compile time).
+template <size_t N> inline void AppendLiteral(CBuf& b, const char (&text)[N])
+{
+    b.AppendBytes(text, static_cast<int>(N - 1));
+}
 
 // True for a replacement that is a full address ("http://", "https://", "ftp://").
 bool IsAbsoluteReplacement(const CBuf& r);
@@ -20,6 +34,8 @@ void EncodeMarkerBreakers(CBuf& text, bool script);
 // The text as written into a page: a text that the address parser would read back changed (an
 // "&reg=" in a query decodes as a character reference) has every '&' written as "&amp;".
 CBuf ProtectReferences(const CBuf& text);
+// The same, in place.
+void ProtectReferencesIn(CBuf& text);
 
 // The highest n of the "KVDMAPn" names (any case) in the bytes, or -1 when there is none.
 int FindHighestMapNumber(const char* d, uint32_t n);

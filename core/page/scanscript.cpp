@@ -20,7 +20,7 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
         if (end > start) {
             CGrowArray<CScriptLink> links(0, 256); // a large step: a script may hold thousands of links
-            FindScriptLinks(text + start, end - start, m_pageBase, links);
+            FindScriptLinks(text + start, end - start, m_pageBase, links, true); // a NUL stands at end
             for (const CScriptLink& link : links) {
                 // A string left open at the end of its text is none: its value would run on
                 // beyond the text.
@@ -112,7 +112,10 @@ void CHtmlScanner::AddMarkedScriptStrings(const char* text, int length, int firs
 }
 
 // The value attribute of a param: a link param's value is an image (kind 2), a ".swf" file kind
-// 15, any other value a resource candidate (kind 20) that the end of the tag settles.
+// 15, any other value a resource candidate (kind 20) that the end of the tag settles. The value
+// that decides is the one read here, where the walk meets the attribute: a search of the tag's
+// text for "value=" could meet it inside another attribute ("defaultvalue=1", name="value=x"),
+// and the link reported would not be the value that chose its kind.
 void CHtmlScanner::OnParamValue(uint32_t wordEnd)
 {
     CBuf value = ReadValueText(wordEnd, LINK_NONE);

@@ -24,12 +24,14 @@ struct CScriptLink {
 };
 
 // Runs the script patterns, in their fixed order, over length bytes of text (they need not be
-// NUL-terminated; the patterns, like every CRegex, match no further than a NUL byte inside them)
+// NUL-terminated, unless terminated says text[length] is a NUL; the patterns, like every CRegex,
+// match no further than a NUL byte inside them)
 // and appends what they find to links, in the order found. A string counts when
 // it holds a '/' or is a bare file name, and resolves against base to an address of a known
 // scheme. A string that two patterns both find is listed once, at its first finding: reporting
 // one position twice would make a rewriting scan read its own replacement back as an address.
-void FindScriptLinks(const char* text, int length, const CUrl& base, CGrowArray<CScriptLink>& links);
+void FindScriptLinks(const char* text, int length, const CUrl& base, CGrowArray<CScriptLink>& links,
+                     bool terminated = false);
 
 // True when the whole text is a file name without folders: no '/', '?', '\', ':', '*', '"', '<',
 // '>' or '|', then '.' and an extension of 3 or 4 letters or digits.

@@ -146,6 +146,64 @@ TEST(HtmlScanner, ReportsTheLinksOfEachConstruct)
     }
 }
 
+// How the scanner reads what its rules leave open or get wrong for stored pages: each row fixes
+// the reading settled on (the reasons are with the code that reads so).
+TEST(HtmlScanner, SettledReadings)
+{
+    const std::vector<LinkCase> cases = {
+        // A class name gets ".class" before its query, not after it.
+        {"class before the query", "<applet code=Main?v=2>", {{10, D}, {6, D + "Main.class?v=2"}}},
+        {"a class name with its extension and a query",
+         "<applet code=Main.class?v=2>",
+         {{10, D}, {6, D + "Main.class?v=2"}}},
+        // Outside re-link mode a marker gives the address only when the value names none.
+        {"a value that names no address reads its marker",
+         "<a href=\"foo:bar\" kvdabs=\"http://h.test/a.html\">",
+         {{1, "http://h.test/a.html"}}},
+        {"the message for a file not retrieved reads its marker",
+         "<a href=\"javascript:if(confirm('http://h.test/a.html  \\n\\nNot retrieved, because it\\'s too large'))"
+         "window.location='http://h.test/a.html'\" kvdabs=\"http://h.test/a.html\">",
+         {{1, "http://h.test/a.html"}}},
+        {"a value that names an address keeps it",
+         "<a href=\"b.html\" kvdabs=\"http://h.test/a.html\">",
+         {{1, D + "b.html"}}},
+        // The code base put into an applet whose name runs straight on ends before what follows.
+        {"inserted code base before a slash", "<applet/code=A>", {{10, D}, {6, D + "A.class"}}},
+        // A string of script text that its text does not close is no link.
+        {"an unclosed script string",
+         "<a onclick=\"MM_preloadImages('a/1.gif','b/2.gif\"> and <img src='c.gif'>",
+         {{2, D + "a/1.gif"}, {2, D + "c.gif"}}},
+        // A param's value is the value attribute the walk meets, not the first "value=" in the tag.
+        {"a param value after another name ending in value",
+         "<applet code=A><param defaultvalue=1 value=a.gif></applet>",
+         {{10, D}, {6, D + "A.class"}, {2, D + "a.gif"}}},
+        {"a param whose name holds value=",
+         "<applet code=A><param name=\"value=x.gif\" value=red></applet>",
+         {{10, D}, {6, D + "A.class"}}},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(Links(c.page), c.expected) << c.name;
+}
+
+// A page stored without its links localised has no markers; re-linked, each of its links reads as
+// the scan that stored it read it (the same addresses, so the re-link finds their records).
+TEST(HtmlScanner, RelinkWithoutMarkersReadsAsTheFirstScan)
+{
+    const char* const pages[] = {
+        "<applet code=Main codebase=cls></applet>",           // ".class" added
+        "<applet code=Main.jar><param name=url value=u.gif>", // to any other extension
+        "<app code=X codebase=\" cb \">",                     // a code base trimmed of blanks
+        "<form action=s.cgi><input type=hidden name=q value=1><input type=submit></form>", // a query
+        "<a href=\" a.html#top \">",                                                       // the fragment cut
+    };
+    for (const char* page : pages) {
+        auto first = scantest::RunScan(page, scantest::Base(kBase), false, false, nullptr);
+        auto relink = scantest::RunScan(page, scantest::Base(kBase), true, true, nullptr);
+        EXPECT_FALSE(first.links.empty()) << page;
+        EXPECT_EQ(relink.links, first.links) << page;
+    }
+}
+
 TEST(HtmlScanner, EmbeddedNulDoesNotEndTheWalk)
 {
     std::string page("<a href=a.html>\0<img src=b.gif>", 31);

@@ -359,6 +359,10 @@ TEST(Rewrite, RewrittenPagesReadBackTheSame)
              D +
              "\xFF"
              "a.gif\"></applet>"},
+        {"so does an attribute's", "<a href/x.html>",
+         "<a href=\"local/x.html\" kvdabs=\"http://www.example.test/x.html\">"},
+        {"a code base put in before a name running straight on ends with a blank", "<applet/code=A>",
+         "<applet codebase=\"local/dir/\" kvdabs=\"" + D + "\" /code=\"A.class\" kvdabs=\"" + D + "A.class\">"},
         {"an unclosed marker is not one", "<a href=a.html kvdabs=\"</a>",
          "<a href=\"local/dir/a.html\" kvdabs=\"" + D + "a.html\" kvdabs=\"</a>"},
         {"a single-quoted value holds no link of its own", "<img src='a.gif lowsrc=b.gif'>",

@@ -2,6 +2,7 @@
 // dot segments and the extension table.
 #include "core/base/buf.h"
 #include "core/base/keywordtable.h"
+#include "core/base/regex.h"
 #include "core/base/url.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,43 @@ TEST(Url, PortsAndUserInformation)
         ExpectParse(c, theDefaultUrl);
 }
 
+// The user-information part is the text the pattern "^[^:@/]+:[^:@/]+@" matches after the "//",
+// and keeps its case; the host name after it is lower-cased. Every text of up to six bytes from a
+// small alphabet, read by the parser and by the pattern.
+TEST(Url, UserInformationIsWhatItsPatternMatches)
+{
+    const CRegex pattern("^[^:@/]+:[^:@/]+@");
+    const char alphabet[] = {'a', 'B', ':', '@', '/', '.'};
+    std::string text;
+    int checked = 0;
+    for (int length = 0; length <= 6; ++length) {
+        long combinations = 1;
+        for (int i = 0; i < length; ++i)
+            combinations *= sizeof alphabet;
+        for (long n = 0; n < combinations; ++n) {
+            text.clear();
+            for (long k = n, i = 0; i < length; ++i, k /= sizeof alphabet)
+                text += alphabet[k % sizeof alphabet];
+            CUrl url(("http://" + text + "/x").c_str(), theDefaultUrl, false);
+            if (url.GetScheme() != SCHEME_HTTP)
+                continue; // a port that is no number
+            int userInfo = 0;
+            int at = pattern.MatchEx(text.c_str(), &userInfo);
+            if (at != 0)
+                userInfo = 0;
+            size_t end = text.find_first_of("/:", static_cast<size_t>(userInfo));
+            std::string name = text.substr(static_cast<size_t>(userInfo), end - static_cast<size_t>(userInfo));
+            for (char& c : name)
+                c = c == 'B' ? 'b' : c;
+            EXPECT_EQ(std::string(url.GetHost().GetData(), url.GetHost().GetLength()),
+                      text.substr(0, static_cast<size_t>(userInfo)) + name)
+                << text;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 TEST(Url, OddTexts)
 {
     const ParseCase cases[] = {
@@ -171,7 +209,9 @@ TEST(Url, OddTexts)
         {"http://h/a&amp;b?x=1&amp;y=2", false, true, SCHEME_HTTP, 80, "h", "/", "a&b?x=1&y=2", "http://h/a&b?x=1&y=2"},
         {"http://h/&#65;&#38;#66;.htm", false, true, SCHEME_HTTP, 80, "h", "/", "AB.htm", "http://h/AB.htm"},
         {"http&#58;//h/x", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},
-        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"}, // a NUL ends it
+        {"http://h/x&#0;yz", false, true, SCHEME_HTTP, 80, "h", "/", "x", "http://h/x"},    // a NUL ends it
+        {"http://h/a&#0;b?q=1", false, true, SCHEME_HTTP, 80, "h", "/", "a", "http://h/a"}, // and its query
+        {"http://h&#256;x/y", false, true, SCHEME_HTTP, 80, "h", "/", "", "http://h/"},     // 256 is a NUL too
         // the query is cut off before the path is looked at
         {"http://h?x=1", false, true, SCHEME_HTTP, 80, "h", "/", "?x=1", "http://h/?x=1"},
         {"http://h/dir?x=/y/z", false, true, SCHEME_HTTP, 80, "h", "/", "dir?x=/y/z", "http://h/dir?x=/y/z"},
