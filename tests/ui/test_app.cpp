@@ -15,6 +15,7 @@
 #include "platform/profile.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
+#include "project/dialup.h"
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 #include "scheduler/maindoc.h"
@@ -225,6 +226,75 @@ TEST_F(App, FirstStartReportsTheDetectedProxyOnce)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(boxes.empty());
     unsetenv("http_proxy");
+}
+
+TEST_F(App, UnattendedFirstStartDoesNotWaitForAClick)
+{
+    WriteProfileInt("Proxy", "Checked", 0);
+    setenv("http_proxy", "http://127.0.0.1:3128/", 1);
+    int timed = 0;
+    SetModalDriver([&](QDialog* window) {
+        if (dynamic_cast<CTimedMessageDlg*>(window)) {
+            ++timed;
+            static_cast<CTimedMessageDlg*>(window)->EndDialog(0);
+        }
+    });
+    ASSERT_TRUE(Start({"/e"}));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_LE(timed, 1); // shown only to a watching user, and then closing by itself
+    EXPECT_EQ(GetProfileInt("Proxy", "Checked", 0), 1u);
+    unsetenv("http_proxy");
+}
+
+// A dial-up service of a test: what was asked of it.
+struct FakeDialup : CDialupService {
+    bool connected = true;
+    std::vector<std::string> calls;
+    bool IsConnected(const char* entry) override
+    {
+        calls.push_back(std::string("connected? ") + entry);
+        return connected;
+    }
+    bool HangUp(const char* entry) override
+    {
+        calls.push_back(std::string("hang up ") + entry);
+        return false;
+    }
+    bool HangUpAll() override
+    {
+        calls.push_back("hang up all");
+        return true;
+    }
+};
+
+TEST_F(App, HangsUpAtExitWhenAsked)
+{
+    FakeDialup dialup;
+    SetDialupService(&dialup);
+    WriteProfileInt("Dialer", "Use", 1);
+    WriteProfileString("Dialer", "Entry", "Work");
+    WriteProfileInt("Dialer", "AutoDisconnect", 2);
+    WriteProfileInt("Dialer", "ConfirmDisconnect", 1);
+    // Asked first; No keeps the line.
+    ASSERT_TRUE(Start());
+    boxAnswer = IDNO;
+    app->HangUpAtExit();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QuarnString(7047));
+    EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
+    // Yes: the entry is hung up, and every connection when that fails.
+    dialup.calls.clear();
+    boxAnswer = IDYES;
+    app->HangUpAtExit();
+    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work", "hang up Work", "hang up all"}));
+    // Not connected by that entry: nothing.
+    dialup.calls.clear();
+    dialup.connected = false;
+    app->HangUpAtExit();
+    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
+    Finish();
+    SetDialupService(nullptr);
 }
 
 TEST_F(App, SocketsFailureStillWritesTheResult)
