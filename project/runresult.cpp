@@ -134,7 +134,7 @@ bool CQuarnDoc::ProcessResult(CConnection& conn)
 
     WORD code = status;
     bool keepStatus = false;
-    const DWORD answered = conn.m_contentLength.load() ? conn.m_contentLength.load() : conn.m_received;
+    const DWORD answered = conn.m_contentLength.load() ? conn.m_contentLength.load() : conn.m_received.load();
     switch (status) {
     case RS_TOO_LARGE:
     case RS_ABOVE_MAX_SIZE:

@@ -173,7 +173,7 @@ public:
     CBuf m_spillFolder;
     CBuf m_spillPath;
     DWORD m_memoryLimit;
-    DWORD m_received;
+    std::atomic<DWORD> m_received; // also read by the main window's state handler, which may run late
 
     // Run.
     CProxySettings m_proxy;        // copied when the request started; the manager's fields are never read
