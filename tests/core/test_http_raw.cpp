@@ -377,6 +377,34 @@ TEST_F(HttpRaw, ProgressStatesAreSpacedOutAndTheLastDueOneStillGoes)
     EXPECT_GE(CheckConnectByNameSequence(rec.EventsOf(d.conn)), 2);
 }
 
+// A state handler slower than the worker's 250 ms wait reads the received count while the worker,
+// gone on, still adds to it: the count is shared between the two threads (ThreadSanitizer shows a
+// plain count as a race here).
+TEST_F(HttpRaw, ALateStateHandlerReadsTheCountWhileTheWorkerGoesOn)
+{
+    std::vector<RawStep> steps = {{"HTTP/1.0 200 OK\r\nContent-Length: 20000\r\n\r\n", 0}};
+    for (int i = 0; i < 40; ++i)
+        steps.push_back({std::string(500, 'a'), 15});
+    bool slowed = false;
+    DWORD seenFirst = 0, seenLast = 0;
+    rec.onMessage = [&](UINT msg, CConnection* conn, LPARAM l) {
+        if (msg != WM_CONN_STATE || l != CONN_PROGRESS || slowed)
+            return;
+        slowed = true;
+        seenFirst = conn->m_received;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < until)
+            seenLast = conn->m_received;
+    };
+    DoneRecord d = Run(steps, Request());
+    rec.onMessage = nullptr;
+    ASSERT_TRUE(slowed);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.received, 20000u);
+    // The worker went on reading while the handler still ran.
+    EXPECT_GT(seenLast, seenFirst);
+}
+
 // ---- Stops ----
 
 // The server sends part of a body and then nothing; the test's action stops the connection once
