@@ -96,11 +96,24 @@ std::string MakeLinkPage(int links)
     return p;
 }
 
+// A fingerprint step over bytes, eight at a time (the handler's share of a scan stays small).
 unsigned long long Mix(unsigned long long h, const void* data, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
+    auto step = [&](unsigned long long word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        unsigned long long word;
+        std::memcpy(&word, p + i, 8);
+        step(word);
+    }
+    unsigned long long tail = n;
+    for (; i < n; ++i)
+        tail = (tail << 8) | p[i];
+    step(tail);
     return h;
 }
 

@@ -18,6 +18,7 @@ CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& 
       m_reportingScriptLink(0), m_lastAppletIndex(-1), m_editText(0, 4096)
 {
     m_page.Attach(page);
+    NoteBases();
     ClearTagFlags();
     m_d = nullptr;
     m_end = 0;

@@ -171,6 +171,7 @@ private:
 
     // Preparing links and answering them (report.cpp).
     enum Check { CHECK_DROPPED, CHECK_READY, CHECK_REBASED };
+    void NoteBases();
     void BeginGroup();
     Check CheckLink(uint32_t pos, BYTE pendingKind, bool pending);
     void QueueLink(uint32_t pos, BYTE pendingKind, uint32_t* valueStart);
@@ -218,6 +219,7 @@ private:
     BYTE m_option;
     CUrl m_pageBase;
     CUrl m_codeBase;
+    bool m_pageBaseBreaks, m_codeBaseBreaks; // the base holds a byte that cannot stand in a marker
     CUrl m_mapAddress;
     int m_mapFrom; // the waiting link whose address is the image-map address, -1 when none
     int m_mapCounter;

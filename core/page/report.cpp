@@ -144,6 +144,14 @@ void CHtmlScanner::CleanAddressText(CBuf& text, const char* d, int n, bool scrip
     }
 }
 
+// Whether each base holds a byte that cannot stand in a marker in any text (script text has the
+// most such bytes).
+void CHtmlScanner::NoteBases()
+{
+    m_pageBaseBreaks = HoldsMarkerBreaker(m_pageBase, true);
+    m_codeBaseBreaks = HoldsMarkerBreaker(m_codeBase, true);
+}
+
 void CHtmlScanner::BeginGroup()
 {
     m_groupDrops.Clear();
@@ -444,6 +452,7 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
                             path.GetText(), CBuf(codeBase.GetFile()).GetText());
         }
         m_codeBase = codeBase;
+        m_codeBaseBreaks = HoldsMarkerBreaker(m_codeBase, true);
     }
     if (text.IsEmpty())
         return false;
@@ -456,8 +465,9 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
         return false;
     // A character reference in the value ("&lt;", "&quot;") reaches the address decoded, past the
     // encoding above: it is encoded again, so the address reported and written back is the one
-    // that a later pass reads.
-    if (HoldsMarkerBreaker(info.address, script)) {
+    // that a later pass reads. Only a reference or a part taken from the base can bring such a byte.
+    bool mayBreak = FindByte(text, '&') >= 0 || (onCodeBase ? m_codeBaseBreaks : m_pageBaseBreaks);
+    if (mayBreak && HoldsMarkerBreaker(info.address, script)) {
         CBuf encoded;
         FullAddressText(encoded, info.address);
         EncodeMarkerBreakers(encoded, script);
@@ -484,10 +494,13 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
     }
     if (info.kind == LINK_HREF)
         m_mapFrom = m_reportCount - 1; // the image-map address is this link's, taken when needed
-    if (kind == LINK_BASE)
+    if (kind == LINK_BASE) {
         m_pageBase = info.address;
+        m_pageBaseBreaks = HoldsMarkerBreaker(m_pageBase, true);
+    }
     if (kind == LINK_SIMPLE_FORM && !fromMarker) {
-        CBuf query(0, 64);
+        CBuf& query = m_addressText;
+        query.Empty();
         std::vector<int>& names = m_nameStarts;
         std::vector<int>& values = m_valueStarts;
         StringStarts(m_formNames, names);
@@ -513,14 +526,17 @@ bool CHtmlScanner::PrepareLink(Report& r, CLinkInfo& info, const char* found, in
             ++pairs;
         }
         EncodeMarkerBreakers(query, false);
-        CBuf file(info.address.GetFile());
+        const CBuf& file = info.address.GetFile();
         // In re-link mode a value written as the full address has its query already.
         bool hasQuery =
             m_relink && !query.IsEmpty() && file.GetLength() >= query.GetLength() &&
             std::memcmp(file.GetData() + file.GetLength() - query.GetLength(), query.GetData(), query.GetLength()) == 0;
         if (!query.IsEmpty() && !hasQuery) {
-            file.AppendBuf(query);
-            info.address.SetFile(file.GetText());
+            CBuf& withQuery = m_replaceText;
+            withQuery.Empty();
+            withQuery.AppendBuf(file);
+            withQuery.AppendBuf(query);
+            info.address.SetFile(withQuery.GetText());
         }
     }
     if (kind == LINK_APPLET_RESOURCE || kind == LINK_APPLET_RESOURCE2)

@@ -19,7 +19,9 @@ void CHtmlScanner::ScanScript(const char* text, int length)
         const void* nul = std::memchr(text + start, 0, static_cast<size_t>(length - start));
         int end = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
         if (end > start) {
-            CGrowArray<CScriptLink> links(0, 256); // a large step: a script may hold thousands of links
+            // The thread's own list, kept from one script to the next (a script may hold thousands).
+            static thread_local CGrowArray<CScriptLink> links(0, 256);
+            links.SetCount(0);
             FindScriptLinks(text + start, end - start, m_pageBase, links, true); // a NUL stands at end
             for (const CScriptLink& link : links) {
                 // A string left open at the end of its text is none: its value would run on

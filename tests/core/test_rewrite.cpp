@@ -256,6 +256,23 @@ TEST(Rewrite, DecodedReferencesStayEncodedInAddresses)
     EXPECT_EQ(second.page, first.page);
 }
 
+// So do the bytes a relative link takes from a page address that holds them: in a marker or a
+// quoted value they would end it.
+TEST(Rewrite, BytesOfThePageAddressStayEncodedInItsLinks)
+{
+    CUrl base = scantest::Base("http://www.example.test/a\"b/c<d/page.html");
+    auto full = [](const CLinkInfo& link, std::string& r) {
+        r = scantest::Text(link.address.GetText());
+        return true;
+    };
+    auto first = RunScan("<a href=x.html><script>window.open('y.html', 'w');</script>", base, true, false, full);
+    std::vector<Found> expected = {{1, "http://www.example.test/a%22b/c%3Cd/x.html"},
+                                   {1, "http://www.example.test/a%22b/c%3Cd/y.html"}};
+    EXPECT_EQ(first.links, expected);
+    EXPECT_EQ(first.page, "<a href=\"http://www.example.test/a%22b/c%3Cd/x.html\"><script>window.open('"
+                          "http://www.example.test/a%22b/c%3Cd/y.html', 'w');</script>");
+}
+
 TEST(Rewrite, MapNumbersGoPastTheHighestInThePage)
 {
     std::string page = "<MAP NAME=KVDMAP3></MAP><img usemap=#kvdmap3 src=a.gif><a href=/m><img src=b.gif ismap>";
