@@ -142,6 +142,21 @@ TEST(Dialup, AServiceThatCountsMoreThanItFilledIsNotBelieved)
     EXPECT_EQ(1, theRasConnections.GetCount());
 }
 
+TEST(Dialup, ConnectionsThatCannotBeReadAreNotTakenForNone)
+{
+    struct Failing : FakeDialup {
+        DWORD EnumConnections(RASCONNA*, DWORD*, DWORD*) override { return 610; }
+    } service;
+    service.entries = {"isp"};
+    service.AddConnected("isp");
+    ScopedDialup loaded(&service);
+    EXPECT_FALSE(DialerEnumConnections());
+    EXPECT_FALSE(DialerIsConnectedByName("isp"));
+    EXPECT_FALSE(DialerHangUpByName("isp"));
+    EXPECT_FALSE(DialerHangUpAll());
+    EXPECT_TRUE(service.hungUp.empty());
+}
+
 TEST(Dialup, AHangUpIsWaitedForAtMostThreeSeconds)
 {
     FakeDialup service;

@@ -480,12 +480,17 @@ TEST_F(DialupWindows, AnEntryNotInThePhoneBookPresetsTheFirst)
     SetModalDriver([&](QDialog* window) {
         auto* dialog = dynamic_cast<CDialog*>(window);
         EXPECT_EQ(Control<QComboBox>(dialog, IDC_DIAL_ENTRY)->currentText(), QStringLiteral("Home"));
+        // An entry without account and password is taken as it is: the entry's own are used.
+        Control<QAbstractButton>(dialog, IDC_DIAL_THIS_ENTRY)->click();
         Control<QPushButton>(dialog, IDOK)->click();
+        EXPECT_FALSE(dialog->isVisible());
     });
     Frame()->ExecuteCommand(ID_CONNECTIONS);
     SetModalDriver(ModalDriver());
+    EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(app->m_dialer.entry, "Home");
-    EXPECT_EQ(app->m_dialer.use, 0);
+    EXPECT_EQ(app->m_dialer.use, 1);
+    EXPECT_EQ(app->m_dialer.account, "");
 }
 
 } // namespace
