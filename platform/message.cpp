@@ -927,7 +927,9 @@ UINT SetTimer(HWND hwnd, UINT id, UINT intervalMs)
         return 0;
     ThreadQueue* q = rec->queue;
     KillTimer(hwnd, id); // setting an existing id restarts it with the new interval
-    int qtId = q->receiver->startTimer(static_cast<int>(intervalMs < 10 ? 10 : intervalMs));
+    // Precise: a coarse Qt timer may fire up to 5% early, and a timer here never fires before its
+    // interval has passed.
+    int qtId = q->receiver->startTimer(static_cast<int>(intervalMs < 10 ? 10 : intervalMs), Qt::PreciseTimer);
     if (qtId == 0)
         return 0;
     rec->timers.emplace_back(id, qtId);

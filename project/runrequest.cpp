@@ -118,16 +118,29 @@ void CQuarnDoc::StartNextRequest()
             m_waitingFirstResponse = 0;
         if (m_waitingFirstResponse)
             return;
-        if (!Net().HasSentRequest())
+        const bool gateSet = !Net().HasSentRequest();
+        if (gateSet)
             m_waitingFirstResponse = 1;
         if (g_bDialerAvailable && m_host) {
             const CDialupSettings dial = m_host->GetDialupSettings();
-            if (dial.use && dial.autoReconnect && !DialerIsConnectedByName(dial.entry) && !m_host->Reconnect()) {
-                PostAbort();
-                m_stopDialup = 1;
-                m_stoppedByLimit = 1;
-                m_host->ShowRunMessage(QuarnString(IDS_CONNECTION_SEVERED), true, false, 1);
-                return;
+            if (dial.use && dial.autoReconnect && !DialerIsConnectedByName(dial.entry)) {
+                const DWORD index = m_primaryQueue[position];
+                if (!m_host->Reconnect()) {
+                    PostAbort();
+                    m_stopDialup = 1;
+                    m_stoppedByLimit = 1;
+                    m_host->ShowRunMessage(QuarnString(IDS_CONNECTION_SEVERED), true, false, 1);
+                    return;
+                }
+                // Reconnecting handled messages: found links may have moved the queue and the record
+                // table, and the run may have been stopped. The chosen address is looked up again.
+                position = IsRunning() ? m_primaryQueue.Find(index) : -1;
+                rec = position >= 0 ? m_db.GetRecord(static_cast<int>(index)) : nullptr;
+                if (!rec) {
+                    if (gateSet)
+                        m_waitingFirstResponse = 0;
+                    return;
+                }
             }
         }
     }

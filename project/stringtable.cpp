@@ -128,9 +128,9 @@ const StringEntry g_strings[] = {
            "want to do this?"},
     {7095, "Relinking all HTML files in the project..."},
     {7098, "Windows sockets initialization failed."},
-    {7100, "Windows Remote Access Services is not installed on this system.  You must install the RAS system "
-           "(RASAPI32.DLL) to enable Tarnwick Quarn's automatic connection services.  Tarnwick Quarn will still "
-           "function normally, however, using your default Internet connection system."},
+    {7100, "Dial-up networking is not available on this system, so Tarnwick Quarn's automatic connection services "
+           "cannot be used.  Tarnwick Quarn will still function normally, however, using your default Internet "
+           "connection system."},
     {7104, "Tarnwick Quarn was unable to allocate a system timer.  Some timeout functions may not work properly.  You "
            "may want to wait  until other applications are closed, and then try running this project again."},
     {7105, "Tarnwick Quarn cannot find this file in the project folder.  The file was read by Tarnwick Quarn, but "
@@ -185,11 +185,12 @@ const StringEntry g_strings[] = {
     {7174, "the server reports that this file cannot be found."},
     {7175, "the server reports that the request method used for this file is not allowed."},
     {7176, "the server reports that no acceptable file for this address can be found."},
-    {7177, "Tarnwick Quarn cannot find your browser, or cannot open it at this time.  Try opening it directly from the "
-           "Start menu, and then enter this address--\n\n"},
+    {7177,
+     "Tarnwick Quarn cannot find your browser, or cannot open it at this time.  Try opening it directly from your "
+     "desktop's menu, and then enter this address--\n\n"},
     {7178, "the server timed out before it could send the file."},
     {7179, "Tarnwick Quarn cannot find your mail program, or cannot open it to send mail at this time.  Try opening it "
-           "directly from the Start menu, and then mail us at "},
+           "directly from your desktop's menu, and then mail us at "},
     {7180, "it did not meet the project's file type specifications."},
     {7181, "it is a Java class, and Java retrieval was diabled."},
     {7182, "it is a frame file address, and frames exploration was disabled."},

@@ -18,6 +18,7 @@
 #include "project/quarndoc.h"
 #include "project/runstrings.h"
 #include "project/stringtable.h"
+#include "ui/appdialogs.h"
 #include "ui/doccommands.h"
 #include "ui/mainframe.h"
 #include "ui/messages.h"
@@ -94,6 +95,7 @@ CQuarnApp* QuarnApp()
 CQuarnApp::CQuarnApp()
 {
     g_quarnApp = this;
+    InstallQuarnDialogs(m_dialogs);
     m_productName.Assign(QUARN_PRODUCT_NAME);
 }
 
@@ -151,6 +153,8 @@ bool CQuarnApp::InitInstance()
         ::ShowRunMessage(QuarnString(IDS_SOCKETS_FAILED), false, false, 0);
         return false;
     }
+    // 10. This platform has no dial-up service: the program runs on the default connection.
+    DialerLoad();
     // 11. The connection manager works with the profile's proxy.
     CopyProxyToManager(m_proxy);
     // 12. The file type is registered once, by the install step, not at every start. 13.

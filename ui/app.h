@@ -44,9 +44,9 @@ struct CDialerFields {
     BYTE confirmDisconnect = 0;
 };
 
-// The windows of the commands that later parts of the program supply (About, Technical Support,
-// Proxy Server, Connections, Free Space Limit, the New Project Wizard). A command whose window is
-// missing stays disabled.
+// The windows of the program's own commands (About, Technical Support, Proxy Server, Connections,
+// Free Space Limit: ui/appdialogs.h; the New Project Wizard). A command whose window is missing
+// stays disabled.
 struct CQuarnDialogs {
     std::function<void()> about;
     std::function<void()> technicalSupport;

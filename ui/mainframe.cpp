@@ -252,6 +252,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         ExecuteCommand(static_cast<uint32_t>(wParam));
         return 0;
+    case WM_RECONNECT:
+        return OnReconnect();
     case WM_TRAYNOTIFY:
         if (lParam == WM_LBUTTONDOWN || lParam == WM_RBUTTONDOWN)
             RestoreFromTray();

@@ -139,6 +139,13 @@ public:
     void TrackThreadMenu(int slot, const CString& text) override;
     CDialupSettings GetDialupSettings() override;
     LONG GetFreeSpaceMB() override;
+    // Dial-up (ui/mainframe_dialup.cpp): the application's entry dialled with the Connecting
+    // window, redialled when its line has dropped.
+    bool ConnectDialup() override;
+    bool Reconnect() override;
+    // WM_RECONNECT: 1 when the entry is connected again; else, with a dial-up service, the user is
+    // told and the project aborted (0).
+    LRESULT OnReconnect();
     void CountRetrievedFile() override;
     CString GetProbeAddress(int which) override;
     CString GetReportPath() override;

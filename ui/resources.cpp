@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "project/stringtable.h"
+#include "ui/dialogres.h"
 #include "ui/images.h"
 
 namespace
@@ -170,6 +171,7 @@ CResourceTable BuildTable()
     table.AddToolbar(IDR_THREADBAR, kThreadBarRes);
     table.AddDialog(IDD_PROGRESS, kProgressRes);
     table.AddDialog(IDD_TIMED_MESSAGE, kTimedMessageRes);
+    AddDialogResources(table);
     table.AddIcon(IDR_MAINFRAME, kAppIcon);
     table.AddIcon(IDI_TIMED_MESSAGE, kInfoIcon);
     table.AddBitmap(IDR_THREADBAR, kThreadImages);

@@ -413,6 +413,27 @@ TEST(Message, TimersTickByIdUntilKilled)
     EXPECT_EQ(target.ticks.size(), before);
 }
 
+// Callers count on a whole interval (a redial waits 3000 ms): a tick never comes early.
+TEST(Message, ATimerNeverTicksBeforeItsInterval)
+{
+    std::vector<std::chrono::steady_clock::time_point> ticks;
+    HWND hwnd = CreateMessageTarget([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_TIMER)
+            ticks.push_back(std::chrono::steady_clock::now());
+        return 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(SetTimer(hwnd, 3, 400), 3u);
+    EXPECT_TRUE(RunLoopUntil([&] { return ticks.size() >= 3; }));
+    KillTimer(hwnd, 3);
+    // The k-th tick comes k whole intervals after the start at the earliest.
+    for (size_t k = 0; k < ticks.size(); ++k)
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::microseconds>(ticks[k] - start).count(),
+                  static_cast<long long>(k + 1) * 400000 - 500)
+            << k;
+    DestroyMessageTarget(hwnd);
+}
+
 TEST(Message, TimersTickInsideANestedLoop)
 {
     CountingTarget target;

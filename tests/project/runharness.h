@@ -146,17 +146,19 @@ struct RunHost : docfake::FakeHost {
         timedMessages.emplace_back(text.GetString(), seconds);
     }
     void OnConnectionState(const CConnection&, int) override { ++connectionStates; }
+    // A main window whose dial-up operations answer in place of the flags above (null: none).
+    CDocHost* dialWindow = nullptr;
     bool ConnectDialup() override
     {
         ++dials;
-        return dialConnects;
+        return dialWindow ? dialWindow->ConnectDialup() : dialConnects;
     }
     bool Reconnect() override
     {
         ++reconnectCalls;
-        return reconnects;
+        return dialWindow ? dialWindow->Reconnect() : reconnects;
     }
-    CDialupSettings GetDialupSettings() override { return dial; }
+    CDialupSettings GetDialupSettings() override { return dialWindow ? dialWindow->GetDialupSettings() : dial; }
     LONG GetFreeSpaceMB() override { return freeSpaceMB; }
     void CountRetrievedFile() override { ++retrievedFiles; }
     CString GetProbeAddress(int which) override { return which == 0 ? probe1.c_str() : probe2.c_str(); }

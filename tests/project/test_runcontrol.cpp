@@ -12,6 +12,7 @@
 
 #include "project/dialup.h"
 #include "tests/project/runfixture.h"
+#include "tests/support/fakedialup.h"
 
 using namespace runtest;
 
@@ -115,28 +116,11 @@ TEST(RunControl, StartThatCannotRunShowsWhyAndLeavesNothingQueued)
     }
 }
 
-struct FakeDialup : CDialupService {
-    bool connected = false;
-    int hangUps = 0, hangUpAlls = 0;
-    std::string hungUp;
-    bool IsConnected(const char*) override { return connected; }
-    bool HangUp(const char* entry) override
-    {
-        ++hangUps;
-        hungUp = entry;
-        return true;
-    }
-    bool HangUpAll() override
-    {
-        ++hangUpAlls;
-        return true;
-    }
-};
-
 TEST(RunControl, DialUpDecisionsOfStartRequestsAndTheEnd)
 {
-    FakeDialup service;
-    SetDialupService(&service);
+    quarntest::FakeDialup service;
+    service.entries = {"isp"};
+    quarntest::ScopedDialup loaded(&service);
     {
         RunProject p; // the dial fails: 7078, error 1, no run
         p.AddStart(kSite);
@@ -158,7 +142,6 @@ TEST(RunControl, DialUpDecisionsOfStartRequestsAndTheEnd)
         p.host.dial.entry = "isp";
         p.host.dial.autoReconnect = true;
         p.host.reconnects = false;
-        service.connected = false;
         ASSERT_TRUE(p.Run());
         EXPECT_EQ(1, p.host.reconnectCalls);
         ASSERT_EQ(1u, p.host.finalMessages.size());
@@ -175,15 +158,14 @@ TEST(RunControl, DialUpDecisionsOfStartRequestsAndTheEnd)
         p.host.dial.entry = "isp";
         p.host.dial.autoDisconnect = 1;
         p.host.dial.confirmDisconnect = true;
-        service.connected = true;
+        service.AddConnected("isp");
         ASSERT_TRUE(p.Run());
         ASSERT_EQ(1u, p.host.yesNoQuestions.size());
         EXPECT_EQ("Tarnwick Quarn would like to disconnect your computer from the Internet.  Is this OK?",
                   p.host.yesNoQuestions[0]);
-        EXPECT_EQ(1, service.hangUps);
-        EXPECT_EQ("isp", service.hungUp);
+        EXPECT_EQ(std::vector<std::string>{"isp"}, service.hungUp);
+        EXPECT_FALSE(service.IsUp("isp"));
     }
-    SetDialupService(nullptr);
 }
 
 // The scan's progress window dispatches messages: a Start posted meanwhile must not begin a run

@@ -416,11 +416,11 @@ TEST_F(MainWindow, ViewCommandsAndUnhandledOnes)
         EXPECT_FALSE(frame->IsCommandEnabled(id)) << id;
     EXPECT_TRUE(frame->IsCommandEnabled(ID_FILE_OPEN));
     EXPECT_TRUE(frame->IsCommandEnabled(ID_SCHEDULE));
-    // A window of a later part that is not there leaves its command disabled.
-    EXPECT_FALSE(frame->IsCommandEnabled(ID_APP_ABOUT));
-    app->m_dialogs.about = [] {};
-    frame->UpdateCommandUI();
+    // The program's own windows come with it; a command whose window is missing is disabled.
     EXPECT_TRUE(frame->IsCommandEnabled(ID_APP_ABOUT));
+    app->m_dialogs.about = nullptr;
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->IsCommandEnabled(ID_APP_ABOUT));
     Finish();
     EXPECT_EQ(GetProfileInt("Settings", "Details", 9), 0u);
 }
