@@ -5,6 +5,7 @@
 
 #include "project/stringtable.h"
 #include "ui/images.h"
+#include "ui/propresources.h"
 
 namespace
 {
@@ -191,6 +192,7 @@ CResourceTable BuildTable()
     };
     for (const auto& [id, image] : buttons)
         table.AddIcon(id, *image);
+    AddPropertyResources(table);
     return table;
 }
 
