@@ -77,19 +77,12 @@ bool CDocCommands::OnCommand(uint32_t id)
 
 void CDocCommands::OnProjectProperties()
 {
-    CPropSheetContext context;
-    context.doc = m_doc;
-    CMainFrame* frame = m_frame;
     CQuarnDoc* doc = m_doc;
+    CPropSheetContext context;
+    context.doc = doc;
     // The page buttons run the document's own commands, as the menu would.
-    context.clearDatabase = [frame]() {
-        if (frame)
-            frame->ExecuteCommand(ID_CLEAR_DATABASE);
-    };
-    context.relinkAll = [frame, doc]() {
-        if ((!frame || !frame->ExecuteCommand(ID_RELINK_ALL)) && !doc->IsRunning())
-            doc->RelinkAll();
-    };
+    context.clearDatabase = [doc]() { doc->OnClearDatabase(); };
+    context.relinkAll = [doc]() { doc->OnRelinkAllFiles(); };
     RunProjectProperties(context);
 }
 
