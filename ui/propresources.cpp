@@ -186,14 +186,14 @@ const CtlRes kAdvanced[] = {
 const CtlRes kFileType[] = {
     {LABEL, S, "&Description:", 7, 9, 50, 8, 0, 0},
     {EDIT, IDC_FT_DESCRIPTION, nullptr, 60, 7, 70, 13, CS_GROUP, 12},
-    {LABEL, S, "Enter one or more DOS-style filename &patterns, separated by semicolons:", 7, 26, 226, 8, 0, 0},
-    {EDIT, IDC_FT_PATTERNS, nullptr, 7, 38, 226, 13, CS_GROUP, 50},
-    {LABEL, S, "Mi&nimum size (KB):", 7, 60, 70, 8, 0, 0},
-    {EDIT, IDC_FT_MIN, nullptr, 78, 58, 40, 13, CS_GROUP, 0},
-    {LABEL, S, "Ma&ximum size (KB):", 125, 60, 68, 8, 0, 0},
-    {EDIT, IDC_FT_MAX, nullptr, 193, 58, 40, 13, CS_GROUP, 0},
-    {CtlKind::DefPushButton, IDOK, "OK", 128, 80, 50, 14, CS_GROUP, 0},
-    {BUTTON, IDCANCEL, "Cancel", 183, 80, 50, 14, 0, 0},
+    {LABEL, S, "Enter one or more DOS-style filename &patterns, separated by semicolons:", 7, 26, 280, 8, 0, 0},
+    {EDIT, IDC_FT_PATTERNS, nullptr, 7, 38, 280, 13, CS_GROUP, 50},
+    {LABEL, S, "Mi&nimum size (KB):", 7, 60, 74, 8, 0, 0},
+    {EDIT, IDC_FT_MIN, nullptr, 82, 58, 44, 13, CS_GROUP, 0},
+    {LABEL, S, "Ma&ximum size (KB):", 164, 60, 78, 8, 0, 0},
+    {EDIT, IDC_FT_MAX, nullptr, 243, 58, 44, 13, CS_GROUP, 0},
+    {CtlKind::DefPushButton, IDOK, "OK", 182, 82, 50, 14, CS_GROUP, 0},
+    {BUTTON, IDCANCEL, "Cancel", 237, 82, 50, 14, 0, 0},
 };
 
 // ---- New Project Wizard ----
@@ -288,7 +288,7 @@ const DialogRes kExplorationRes = {"Exploration", PAGE_W, PAGE_H, kExploration, 
 const DialogRes kExclusionsRes = {"Exclusions", PAGE_W, PAGE_H, kExclusions, Count(kExclusions)};
 const DialogRes kNetiquetteRes = {"Netiquette", PAGE_W, PAGE_H, kNetiquette, Count(kNetiquette)};
 const DialogRes kAdvancedRes = {"Advanced", PAGE_W, PAGE_H, kAdvanced, Count(kAdvanced)};
-const DialogRes kFileTypeRes = {"Edit File Type", 240, 101, kFileType, Count(kFileType)};
+const DialogRes kFileTypeRes = {"Edit File Type", 294, 103, kFileType, Count(kFileType)};
 const DialogRes kWizStep1Res = {"New Project Wizard - Step 1 of 4", WIZ_W, WIZ_H, kWizStep1, Count(kWizStep1)};
 const DialogRes kWizStep2Res = {"New Project Wizard - Step 2 of 4", WIZ_W, WIZ_H, kWizStep2, Count(kWizStep2)};
 const DialogRes kWizStep3Res = {"New Project Wizard - Step 3 of 4", WIZ_W, WIZ_H, kWizStep3, Count(kWizStep3)};
