@@ -22,6 +22,7 @@
 #include "ui/mainframe.h"
 #include "ui/messages.h"
 #include "ui/resources.h"
+#include "ui/wizard.h"
 
 const char QUARN_MAKER_KEY[] = "Corvantis";
 
@@ -95,6 +96,7 @@ CQuarnApp::CQuarnApp()
 {
     g_quarnApp = this;
     m_productName.Assign(QUARN_PRODUCT_NAME);
+    m_dialogs.wizard = &RunNewProjectWizard;
 }
 
 CQuarnApp::~CQuarnApp()

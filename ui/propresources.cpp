@@ -266,7 +266,7 @@ const CtlRes kWizStep4[] = {
     {LABEL, S,
      "When you're ready to run the project, press the Start (      )\nbutton on the toolbar, or select Start from the "
      "Project menu.",
-     10, 110, 262, 24, 0, 0},
+     10, 102, 262, 24, 0, 0},
     {CtlKind::Icon, IDC_WIZ_START_ICON, nullptr, 0, 0, 10, 9, 0, ID_PROJECT_START},
 };
 
