@@ -7,11 +7,12 @@
 #include "platform/fileops.h"
 #include "project/localname.h"
 #include "project/quarndoc.h"
+#include "project/stringtable.h"
 
 namespace
 {
 
-const char kRenamingCaption[] = "Filename settings have changed; renaming project files...";
+const UINT IDS_RENAMING_FILES = 7071;
 const int kPollEvery = 32;
 
 struct Move {
@@ -38,7 +39,7 @@ bool RenameForBrowserNames(CQuarnDoc& doc, bool newValue)
     const int count = doc.m_db.GetRecordCount();
     std::unique_ptr<CDocProgress> progress;
     if (CDocHost* host = doc.GetHost())
-        progress = host->CreateProgress(CString(kRenamingCaption), true, false, 500);
+        progress = host->CreateProgress(CString(QuarnString(IDS_RENAMING_FILES)), true, false, 500);
     if (progress) {
         progress->SetRange(0, count);
         progress->SetStep(kPollEvery);

@@ -23,6 +23,7 @@
 #include "ui/mainframe.h"
 #include "ui/messages.h"
 #include "ui/resources.h"
+#include "ui/wizard.h"
 
 const char QUARN_MAKER_KEY[] = "Corvantis";
 
@@ -97,6 +98,7 @@ CQuarnApp::CQuarnApp()
     g_quarnApp = this;
     InstallQuarnDialogs(m_dialogs);
     m_productName.Assign(QUARN_PRODUCT_NAME);
+    m_dialogs.wizard = &RunNewProjectWizard;
 }
 
 CQuarnApp::~CQuarnApp()

@@ -4,6 +4,7 @@
 #include "project/runstrings.h"
 #include "project/stringtable.h"
 #include "ui/mainframe.h"
+#include "ui/propsheet.h"
 #include "ui/resources.h"
 
 bool CDocCommands::SaveProjectAs()
@@ -62,6 +63,9 @@ bool CDocCommands::OnCommand(uint32_t id)
     case ID_ABORT_RETRIEVAL:
         m_doc->OnAbortRetrieval();
         return true;
+    case ID_PROJECT_PROPERTIES:
+        OnProjectProperties();
+        return true;
     default:
         if (id >= ID_THREAD_FIRST && id <= ID_THREAD_LAST) {
             m_doc->OnThreadPane(id);
@@ -69,6 +73,17 @@ bool CDocCommands::OnCommand(uint32_t id)
         }
         return false;
     }
+}
+
+void CDocCommands::OnProjectProperties()
+{
+    CQuarnDoc* doc = m_doc;
+    CPropSheetContext context;
+    context.doc = doc;
+    // The page buttons run the document's own commands, as the menu would.
+    context.clearDatabase = [doc]() { doc->OnClearDatabase(); };
+    context.relinkAll = [doc]() { doc->OnRelinkAllFiles(); };
+    RunProjectProperties(context);
 }
 
 bool CDocCommands::OnUpdateCommand(CCmdUI& ui)
@@ -79,6 +94,7 @@ bool CDocCommands::OnUpdateCommand(CCmdUI& ui)
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_SAVE_CONFIGURATION:
+    case ID_PROJECT_PROPERTIES:
         ui.Enable(true);
         return true;
     case ID_LOAD_CONFIGURATION:

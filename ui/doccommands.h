@@ -16,6 +16,8 @@ public:
 
     // Save As: asks for a name and saves there.
     bool SaveProjectAs();
+    // Project Properties (32771): the sheet over the project's settings, applied on OK.
+    void OnProjectProperties();
 
 private:
     CQuarnDoc* m_doc;

@@ -6,6 +6,7 @@
 #include "project/stringtable.h"
 #include "ui/dialogres.h"
 #include "ui/images.h"
+#include "ui/propresources.h"
 
 namespace
 {
@@ -193,6 +194,7 @@ CResourceTable BuildTable()
     };
     for (const auto& [id, image] : buttons)
         table.AddIcon(id, *image);
+    AddPropertyResources(table);
     return table;
 }
 

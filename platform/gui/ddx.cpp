@@ -257,6 +257,16 @@ void DDV_MaxChars(CDataExchange& dx, const CString& value, size_t maxBytes)
     DDV_MaxChars(dx, std::string(value.GetString(), static_cast<size_t>(value.GetLength())), maxBytes);
 }
 
+void DDV_NoControlChars(CDataExchange& dx, const std::string& value)
+{
+    if (dx.Failed() || !dx.m_bSaveAndValidate)
+        return;
+    for (unsigned char c : value) {
+        if (c < 0x20 || c == 0x7F)
+            return dx.Fail(LoadResString(IDP_PARSE_CONTROL_CHARS));
+    }
+}
+
 void DDV_MinMaxInt(CDataExchange& dx, int32_t value, int32_t minimum, int32_t maximum)
 {
     if (dx.Failed() || !dx.m_bSaveAndValidate)

@@ -53,6 +53,9 @@ void DDX_CBIndex(CDataExchange& dx, uint32_t id, int& value);
 
 void DDV_MaxChars(CDataExchange& dx, const std::string& value, size_t maxBytes);
 void DDV_MaxChars(CDataExchange& dx, const CString& value, size_t maxBytes);
+// Refuses a text that holds a control character (below 0x20, or DEL): texts that go into a
+// protocol line, where a line end would start a line of its own.
+void DDV_NoControlChars(CDataExchange& dx, const std::string& value);
 void DDV_MinMaxInt(CDataExchange& dx, int32_t value, int32_t minimum, int32_t maximum);
 void DDV_MinMaxUInt(CDataExchange& dx, uint32_t value, uint32_t minimum, uint32_t maximum);
 void DDV_MinMaxDouble(CDataExchange& dx, double value, double minimum, double maximum);

@@ -14,6 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <type_traits>
 
 #include "platform/gui/ddx.h"
 #include "platform/gui/guitext.h"
@@ -42,6 +47,43 @@ public:
         if (open && onCloseUp)
             onCloseUp();
     }
+};
+
+// A check box or radio button of a template taller than one line: its text wraps inside its
+// rectangle beside the indicator at the top, and a click anywhere on it counts.
+template <class Base> class CWrappingButton : public Base
+{
+public:
+    CWrappingButton(const QString& text, QWidget* parent) : Base(text, parent) {}
+
+protected:
+    static constexpr bool kRadio = std::is_same<Base, QRadioButton>::value;
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        this->initStyleOption(&option);
+        QStyle* style = this->style();
+        QStyleOptionButton indicator = option;
+        indicator.rect = style->subElementRect(kRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
+                                               &option, this);
+        const int lineHeight = this->fontMetrics().height();
+        indicator.rect.moveTop(std::max(0, (lineHeight - indicator.rect.height()) / 2));
+        painter.drawPrimitive(kRadio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, indicator);
+        const int spacing = style->pixelMetric(
+            kRadio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        const QRect text = this->rect().adjusted(indicator.rect.right() + 1 + spacing, 0, 0, 0);
+        style->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                            option.palette, this->isEnabled(), this->text(), QPalette::WindowText);
+        if (this->hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = painter.boundingRect(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, this->text());
+            painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
 };
 
 // A multi-line edit shows line feeds; its text as the program keeps it ends lines with CR LF, as
@@ -158,10 +200,14 @@ void CDialog::Build(const DialogRes* res)
             break;
         }
         case CtlKind::CheckBox:
-            w = new QCheckBox(text, this);
+            if (ctl.h > 12)
+                w = new CWrappingButton<QCheckBox>(text, this);
+            else
+                w = new QCheckBox(text, this);
             break;
         case CtlKind::RadioButton: {
-            auto* radio = new QRadioButton(text, this);
+            QRadioButton* radio =
+                ctl.h > 12 ? new CWrappingButton<QRadioButton>(text, this) : new QRadioButton(text, this);
             if (!group || (ctl.style & CS_GROUP)) {
                 group = new QButtonGroup(this);
                 group->setExclusive(true);

@@ -411,9 +411,20 @@ void CListView::Redraw()
     viewport()->update();
 }
 
-QString CListView::GetCellText(uint32_t, int) const
+void CListView::SetCellTextSource(std::function<QString(uint32_t, int)> source)
 {
-    return QString();
+    m_textSource = std::move(source);
+    Redraw();
+}
+
+void CListView::SetDoubleClickHandler(std::function<void(int)> handler)
+{
+    m_doubleClick = std::move(handler);
+}
+
+QString CListView::GetCellText(uint32_t datum, int column) const
+{
+    return m_textSource ? m_textSource(datum, column) : QString();
 }
 
 int CListView::GetCellImage(uint32_t) const
@@ -436,8 +447,10 @@ void CListView::OnColumnClick(int)
 {
 }
 
-void CListView::OnDoubleClick(int)
+void CListView::OnDoubleClick(int row)
 {
+    if (m_doubleClick)
+        m_doubleClick(row);
 }
 
 void CListView::OnContextMenu(const QPoint&)

@@ -84,6 +84,10 @@ public:
     void Redraw();
 
     // ---- What the owner supplies ----
+    // An owner that is no subclass (the list of a dialog template) gives the texts and takes the
+    // double clicks through functions, which the default handlers call.
+    void SetCellTextSource(std::function<QString(uint32_t datum, int column)> source);
+    void SetDoubleClickHandler(std::function<void(int row)> handler);
     virtual QString GetCellText(uint32_t datum, int column) const;
     // Index into the small images; -1 for none.
     virtual int GetCellImage(uint32_t datum) const;
@@ -113,4 +117,6 @@ protected:
 private:
     CListModel* m_model;
     QList<QPixmap> m_images;
+    std::function<QString(uint32_t, int)> m_textSource;
+    std::function<void(int)> m_doubleClick;
 };

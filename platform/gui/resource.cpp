@@ -38,6 +38,7 @@ const PlatformString kPlatformStrings[] = {
     {IDP_PARSE_RADIO_BUTTON, "Please select a button."},
     {IDP_PARSE_UINT, "Please enter a positive integer."},
     {IDP_PARSE_DATETIME, "Please enter a date and/or time."},
+    {IDP_PARSE_CONTROL_CHARS, "Please enter a text without control characters."},
 };
 
 QPixmap PixmapOf(const ImageRes* image)

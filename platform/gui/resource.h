@@ -52,6 +52,7 @@ enum : uint32_t {
     IDP_PARSE_RADIO_BUTTON = 0xF115,
     IDP_PARSE_UINT = 0xF117,
     IDP_PARSE_DATETIME = 0xF118,
+    IDP_PARSE_CONTROL_CHARS = 0xF119,
 };
 
 // One entry of a menu, in order. depth 0 entries are the bar's popups (or, for a context menu

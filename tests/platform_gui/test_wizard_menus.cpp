@@ -3,12 +3,14 @@
 // leaving, Finish), and popup menus of menu resources for dialogs.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -28,8 +30,11 @@ namespace
 const CtlRes kLinesControls[] = {
     {CtlKind::Edit, 1001, nullptr, 7, 7, 150, 40, CS_MULTILINE, 12},
     {CtlKind::Edit, 1002, nullptr, 7, 50, 150, 40, CS_MULTILINE, 0},
+    {CtlKind::Edit, 1003, nullptr, 7, 94, 150, 13, 0, 0},
+    {CtlKind::CheckBox, 1004, "A check box whose text is long enough to wrap onto a second line of its own", 7, 110,
+     100, 20, 0, 0},
 };
-const DialogRes kLinesDialog = {"Lines", 170, 100, kLinesControls, 2};
+const DialogRes kLinesDialog = {"Lines", 170, 136, kLinesControls, 4};
 
 const CtlRes kStep[] = {
     {CtlKind::Label, 1001, "Step", 7, 7, 100, 8, 0, 0},
@@ -53,8 +58,11 @@ public:
     {
         DDX_Text(dx, 1002, text);
         DDV_MaxChars(dx, text, 10);
+        DDX_Text(dx, 1003, header);
+        DDV_NoControlChars(dx, header);
     }
     std::string text;
+    std::string header;
 };
 
 // A step that counts its events and answers Back and Next as told.
@@ -155,6 +163,23 @@ TEST_F(GuiParts, EditsOfSeveralLinesKeepCrLfAndCountStoredBytes)
         QApplication::sendEvent(limited, &press);
     }
     EXPECT_EQ(dlg.GetDlgItemText(1001), "abcd\r\nefgh\xc3\xa9");
+
+    // A text for a request line refuses control characters (here a line end and a tab).
+    lines->setPlainText(QStringLiteral("abc"));
+    for (const char* bad : {"a\r\nX-Header: 1", "a\tb", "a\x7f"}) {
+        boxes.clear();
+        quarntest::Control<QLineEdit>(&dlg, 1003)->setText(QString::fromUtf8(bad));
+        EXPECT_FALSE(dlg.UpdateData(true)) << bad;
+        EXPECT_EQ(boxes, std::vector<std::string>({"Please enter a text without control characters."}));
+    }
+    quarntest::Control<QLineEdit>(&dlg, 1003)->setText(QString::fromUtf8("caf\xc3\xa9 1.0"));
+    EXPECT_TRUE(dlg.UpdateData(true));
+
+    // A check box taller than a line wraps its text, and a click on its second line counts.
+    auto* wrapped = quarntest::Control<QCheckBox>(&dlg, 1004);
+    ASSERT_NE(wrapped, nullptr);
+    QTest::mouseClick(wrapped, Qt::LeftButton, Qt::NoModifier, QPoint(wrapped->width() / 2, wrapped->height() - 4));
+    EXPECT_TRUE(wrapped->isChecked());
     EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(&dlg, "platform_gui_test_lines")));
 }
 

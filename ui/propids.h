@@ -1,0 +1,167 @@
+// Ids of the Project Properties sheet, its pages, the Edit File Type dialog, the category Add
+// menu and the New Project Wizard: templates, controls, commands and the strings they show.
+// Control ids repeat between templates (1134 is a number field on five pages).
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    // Templates and the menu.
+    IDD_WIZ_STEP1 = 103,
+    IDR_CATEGORY_MENU = 140,
+    IDD_PAGE_RETRIEVAL = 141,
+    IDD_PAGE_EXPLORATION = 142,
+    IDD_PAGE_EXCLUSIONS = 143,
+    IDD_FILE_TYPE = 146,
+    IDD_PAGE_SUMMARY = 220,
+    IDD_WIZ_STEP2 = 221,
+    IDD_WIZ_STEP3 = 222,
+    IDD_WIZ_STEP4 = 223,
+    IDD_PAGE_ADVANCED = 224,
+    IDD_PAGE_BROWSING = 225,
+    IDD_PAGE_NETIQUETTE = 226,
+
+    // The Add menu's commands, in menu order; 32788 opens the dialog.
+    ID_CATEGORY_GRAPHICS = 32785,
+    ID_CATEGORY_TEXT = 32786,
+    ID_CATEGORY_EXECUTABLE = 32787,
+    ID_CATEGORY_USER = 32788,
+    ID_CATEGORY_ARCHIVE = 32789,
+    ID_CATEGORY_AUDIO = 32790,
+    ID_CATEGORY_VIDEO = 32791,
+
+    // File Retrieval (and the wizard's step 3 for the list and its buttons).
+    IDC_CAT_ADD = 1000,
+    IDC_CAT_DELETE = 1001, // 1002 on the wizard's step 3
+    IDC_RET_ALL = 1020,
+    IDC_RET_LISTED = 1021,
+    IDC_RET_EMBEDDED = 1023,
+    IDC_RET_BACKGROUNDS = 1024,
+    IDC_RET_NAMES_ONLY = 1025,
+    IDC_CAT_LIST = 1030,
+    IDC_CAT_EDIT = 1031,
+    IDC_RET_SIZE_LIMIT = 1104,
+    IDC_RET_APPLETS = 1144,
+
+    // Edit File Type.
+    IDC_FT_MIN = 1002,
+    IDC_FT_MAX = 1003,
+    IDC_FT_DESCRIPTION = 1071,
+    IDC_FT_PATTERNS = 1072,
+
+    // Summary.
+    IDC_SUM_LAST_RUN = 1009,
+    IDC_SUM_TITLE = 1076,
+    IDC_SUM_CLEAR = 1078,
+    IDC_SUM_COUNTS = 1086,
+    IDC_SUM_AUTOSAVE = 1117,
+    IDC_SUM_INTERVAL = 1134,
+
+    // Browsing/Mirroring.
+    IDC_BRW_LOCALIZE = 1026,
+    IDC_BRW_REPLICATE = 1027,
+    IDC_BRW_ALWAYS_HTML = 1073,
+    IDC_BRW_RELINK = 1078,
+    IDC_BRW_LINK_INTERNET = 1147,
+    IDC_BRW_SHORT_NAMES = 1150,
+    IDC_BRW_BROWSER_NAMES = 1152,
+    IDC_BRW_LINK_MESSAGE = 1166,
+    IDC_BRW_UNRETRIEVED_GROUP = 1167,
+    IDC_BRW_LINK_PLACE = 1168,
+
+    // Exploration.
+    IDC_EXP_IMAGE_MAPS = 1042,
+    IDC_EXP_FRAMES = 1043,
+    IDC_EXP_FORMS = 1044,
+    IDC_EXP_TIMEOUT = 1050,
+    IDC_EXP_RETRIES_DENIED = 1051,
+    IDC_EXP_RETRIES_INCOMPLETE = 1057,
+    IDC_EXP_UPDATE_BAD = 1088,
+    IDC_EXP_UPDATE_BOTH = 1089,
+    IDC_EXP_PROBE_STEP = 1134,
+    IDC_EXP_THREADS = 1162,
+    IDC_EXP_UPDATE_MAPS = 1171,
+    IDC_EXP_UPDATE_OTHER = 1172,
+    IDC_EXP_UPDATE_HTML = 1174,
+    IDC_EXP_UPDATE_EMBEDDED = 1175,
+    IDC_EXP_UPDATE_GOOD = 1177,
+    IDC_EXP_COOKIES = 1215,
+    IDC_EXP_SCRIPTS = 1216,
+
+    // Exclusions.
+    IDC_EXC_KEYWORDS = 1061,
+    IDC_EXC_ADDRESSES = 1134,
+    IDC_EXC_NAMES = 1149,
+    IDC_EXC_MATCH_CASE = 1184,
+    IDC_EXC_WHOLE_WORDS = 1185,
+
+    // Netiquette.
+    IDC_NET_DISPERSED = 1040,
+    IDC_NET_ANONYMOUS = 1045,
+    IDC_NET_QUARN = 1046,
+    IDC_NET_IE = 1047,
+    IDC_NET_NETSCAPE = 1048,
+    IDC_NET_CUSTOM = 1049,
+    IDC_NET_OVERLOAD = 1101,
+    IDC_NET_CUSTOM_TEXT = 1134,
+    IDC_NET_ROBOTS = 1158,
+    IDC_NET_WAIT = 1164,
+    IDC_NET_IE_VERSION = 1165,
+    IDC_NET_NETSCAPE_VERSION = 1166,
+    IDC_NET_REFERER = 1167,
+    IDC_NET_SLOW_SERVERS = 1225,
+    IDC_NET_ALL_SERVERS = 1226,
+
+    // Advanced.
+    IDC_ADV_START_ON_OPEN = 1116,
+    IDC_ADV_CONTINUOUSLY = 1118,
+    IDC_ADV_MATCH_FOLDER_PATH = 1127,
+    IDC_ADV_MATCH_PROJECT = 1129,
+    IDC_ADV_MATCH_FOLDER = 1130,
+    IDC_ADV_TIME_LIMIT_ON = 1133,
+    IDC_ADV_TIME_LIMIT = 1134,
+    IDC_ADV_RESTART_DELAY = 1135,
+    IDC_ADV_EXIT = 1141,
+
+    // The wizard: every step's heading, then each step's controls.
+    IDC_WIZ_HEADING = 1001,
+    IDC_WIZ_KIND = 1094, // step 1: the first of the six radios
+    IDC_WIZ_ADDRESS = 1093,
+    IDC_WIZ_DEPTH = 1094, // step 2
+    IDC_WIZ_LIST = 1095,
+    IDC_WIZ_ADDRESS_NOTE = 1097,
+    IDC_WIZ_LIST_NOTE = 1098,
+    IDC_WIZ_DEPTH_QUESTION = 1100,
+    IDC_WIZ_DEPTH_BEFORE = 1223,
+    IDC_WIZ_DEPTH_AFTER = 1224,
+    IDC_WIZ_CAT_DELETE = 1002, // step 3
+    IDC_WIZ_ACCOUNT = 1007,
+    IDC_WIZ_PASSWORD = 1008,
+    IDC_WIZ_KEYWORDS = 1061,
+    IDC_WIZ_CHOICE = 1087, // the first of the four radios
+    IDC_WIZ_CHOICE_HEADING = 1097,
+    IDC_WIZ_NAMES_NOTE = 1143,
+    IDC_WIZ_START_ICON = 1150, // step 4
+
+    // Strings.
+    IDS_WIZARD = 7002,
+    IDS_STARTING_ADDRESS = 7003,
+    IDS_FILES_TO_RETRIEVE = 7004,
+    IDS_NEED_ADDRESS = 7005,
+    IDS_COL_CATEGORY = 7006,
+    IDS_COL_PATTERNS = 7007,
+    IDS_COL_MIN = 7008,
+    IDS_COL_MAX = 7009,
+    IDS_CHOICE_JUST_TEXT = 7010, // 7010 to 7013; 7014 to 7016 for kind 3
+    IDS_CHOICE_EVERYTHING = 7013,
+    IDS_CHOICE_TEXT = 7014,
+    IDS_HEADING_BROWSABLE = 7017, // 7017 to 7021 by kind
+    IDS_NEED_CATEGORY = 7022,
+    IDS_CATEGORIES_FULL = 7023,
+    IDS_REPLICATE_WARNING = 7026,
+    IDS_ROBOTS_NOTE = 7027,
+    IDS_PROJECT_PROPERTIES = 7035,
+    IDS_PROJECT_TITLE = 7068,
+    IDS_LAST_RUN = 7069,
+    IDS_NEVER_RUN = 7070,
+};
