@@ -19,6 +19,7 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 #include "scheduler/maindoc.h"
+#include "tests/support/fakedialup.h"
 #include "tests/support/servers.h"
 #include "tests/ui/uitest.h"
 #include "ui/messages.h"
@@ -246,55 +247,64 @@ TEST_F(App, UnattendedFirstStartDoesNotWaitForAClick)
     unsetenv("http_proxy");
 }
 
-// A dial-up service of a test: what was asked of it.
-struct FakeDialup : CDialupService {
-    bool connected = true;
-    std::vector<std::string> calls;
-    bool IsConnected(const char* entry) override
+// A dial-up service whose connections, once looked at, cannot be listed the next time: hanging up
+// the entry by name then fails.
+struct FlakyDialup : quarntest::FakeDialup {
+    bool failAfterStatus = false;
+    bool failNext = false;
+    DWORD GetConnectStatus(HRASCONN handle, RASCONNSTATUSA* status) override
     {
-        calls.push_back(std::string("connected? ") + entry);
-        return connected;
+        failNext = failAfterStatus;
+        return FakeDialup::GetConnectStatus(handle, status);
     }
-    bool HangUp(const char* entry) override
+    DWORD EnumConnections(RASCONNA* records, DWORD* bytes, DWORD* count) override
     {
-        calls.push_back(std::string("hang up ") + entry);
-        return false;
-    }
-    bool HangUpAll() override
-    {
-        calls.push_back("hang up all");
-        return true;
+        if (failNext) {
+            failNext = failAfterStatus = false;
+            return 610;
+        }
+        return FakeDialup::EnumConnections(records, bytes, count);
     }
 };
 
 TEST_F(App, HangsUpAtExitWhenAsked)
 {
-    FakeDialup dialup;
-    SetDialupService(&dialup);
+    FlakyDialup dialup;
+    dialup.entries = {"Home", "Work"};
+    dialup.AddConnected("Home");
+    dialup.AddConnected("Work");
+    quarntest::ScopedDialup loaded(&dialup);
     WriteProfileInt("Dialer", "Use", 1);
     WriteProfileString("Dialer", "Entry", "Work");
     WriteProfileInt("Dialer", "AutoDisconnect", 2);
     WriteProfileInt("Dialer", "ConfirmDisconnect", 1);
     // Asked first; No keeps the line.
     ASSERT_TRUE(Start());
+    ASSERT_EQ(g_bDialerAvailable, 1);
     boxAnswer = IDNO;
     app->HangUpAtExit();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QuarnString(7047));
     EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
-    // Yes: the entry is hung up, and every connection when that fails.
-    dialup.calls.clear();
+    EXPECT_TRUE(dialup.hungUp.empty());
+    // Yes: the entry is hung up.
     boxAnswer = IDYES;
     app->HangUpAtExit();
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work", "hang up Work", "hang up all"}));
-    // Not connected by that entry: nothing.
-    dialup.calls.clear();
-    dialup.connected = false;
+    EXPECT_EQ(dialup.hungUp, (std::vector<std::string>{"Work"}));
+    // When that fails, every connection.
+    dialup.AddConnected("Work");
+    dialup.hungUp.clear();
+    dialup.failAfterStatus = true;
     app->HangUpAtExit();
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
+    EXPECT_EQ(dialup.hungUp, (std::vector<std::string>{"Home", "Work"}));
+    // Not connected by that entry: nothing, and nothing asked.
+    dialup.AddConnected("Home");
+    dialup.hungUp.clear();
+    boxes.clear();
+    app->HangUpAtExit();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(dialup.hungUp.empty());
     Finish();
-    SetDialupService(nullptr);
 }
 
 TEST_F(App, SocketsFailureStillWritesTheResult)
