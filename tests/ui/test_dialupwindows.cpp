@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/frame.h"
+#include "core/base/url.h"
 #include "platform/profile.h"
 #include "platform/protect.h"
 #include "project/dialup.h"
+#include "project/startaddr.h"
 #include "tests/project/runfixture.h"
 #include "tests/support/fakedialup.h"
 #include "tests/ui/uitest.h"
@@ -63,23 +64,6 @@ CConnectingDlg* ConnectingWindow()
     return nullptr;
 }
 
-// Stands in for the run's Abort command and records what reaches it.
-struct CommandSpy : CCmdTarget {
-    std::vector<uint32_t> ids;
-    bool OnCommand(uint32_t id) override
-    {
-        ids.push_back(id);
-        return id == ID_PROJECT_ABORT;
-    }
-    bool OnUpdateCommand(CCmdUI& ui) override
-    {
-        if (ui.m_nID != ID_PROJECT_ABORT)
-            return false;
-        ui.Enable(true);
-        return true;
-    }
-};
-
 // The titles the Connecting window takes, in order.
 struct TitleRecorder : QObject {
     std::vector<std::string> titles;
@@ -115,13 +99,6 @@ protected:
         WriteProfileInt("Dialer", "Use", static_cast<uint32_t>(use));
         WriteProfileString("Dialer", "Entry", "isp");
     }
-    bool StartWithSpy(const std::vector<std::string>& args = {})
-    {
-        if (!Start(args))
-            return false;
-        Frame()->AddCommandTarget(&spy);
-        return true;
-    }
     // A run of the small site whose dial-up goes through the main window.
     void PrepareRun(runtest::RunProject& p)
     {
@@ -131,7 +108,6 @@ protected:
     }
 
     FakeDialup service;
-    CommandSpy spy;
 };
 
 TEST_F(DialupWindows, WithoutAServiceNothingDials)
@@ -140,7 +116,7 @@ TEST_F(DialupWindows, WithoutAServiceNothingDials)
     WriteProfileString("Dialer", "Entry", "isp");
     WriteProfileInt("Dialer", "AutoReconnect", 1);
     WriteProfileInt("Dialer", "AutoDisconnect", 2);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     EXPECT_EQ(g_bDialerAvailable, 0);
     Frame()->ExecuteCommand(ID_CONNECTIONS);
     ASSERT_EQ(boxes.size(), 1u);
@@ -159,8 +135,6 @@ TEST_F(DialupWindows, WithoutAServiceNothingDials)
         EXPECT_TRUE(Requested(p.net, "http://s.test/b.html"));
         EXPECT_EQ(p.Final().find("Project Completed:"), 0u);
     }
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(spy.ids.empty());
 }
 
 TEST_F(DialupWindows, TheConnectingWindowRedialsWithTheProfilesSettings)
@@ -171,7 +145,7 @@ TEST_F(DialupWindows, TheConnectingWindowRedialsWithTheProfilesSettings)
     WriteProfileSecret("Dialer", "Password", "pw");
     WriteProfileString("Dialer", "Number", "555-0100");
     WriteProfileInt("Dialer", "DisconnectAll", 1);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     ASSERT_EQ(g_bDialerAvailable, 1);
     service.AddConnected("other");
     service.outcomes = {FakeDialup::FAIL, FakeDialup::CONNECT};
@@ -207,7 +181,7 @@ TEST_F(DialupWindows, CancelInTheConnectingWindowHangsUp)
 {
     UseService();
     WriteProfileInt("Dialer", "Retries", 5);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     service.outcomes = {FakeDialup::HANG};
     std::string title, shownStatus;
     service.onDial = [&](HWND) {
@@ -233,7 +207,7 @@ TEST_F(DialupWindows, ReconnectAndTheReconnectMessage)
 {
     UseService();
     WriteProfileInt("Dialer", "Retries", INT_MAX); // a stored count past the top
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     // The system's question whether to reconnect is closed first.
     QWidget asking;
     asking.setWindowTitle(QStringLiteral("Reestablish Connection"));
@@ -244,23 +218,37 @@ TEST_F(DialupWindows, ReconnectAndTheReconnectMessage)
     EXPECT_EQ(SendMessage(Frame()->GetSafeHwnd(), WM_RECONNECT, 0, 0), 1);
     EXPECT_TRUE(boxes.empty());
 
-    // The line is gone and cannot be brought back: the user is told, the project aborted.
+    // The line is gone and cannot be brought back during a run: the user is told, the project
+    // aborted.
+    quarntest::TempDir dir("quarn-reconnect");
+    runtest::ScriptedNet net;
+    net.hold = true;
+    CQuarnDoc* doc = app->GetDocument();
+    doc->SetNet(&net);
+    doc->SetPathName((dir.Path() + "/site.kvd").c_str());
+    CUrl url(kSite, theDefaultUrl, false);
+    const int index = doc->m_db.Add(url, LINK_HREF, ADDR_NONE, nullptr);
+    doc->m_db.StartAddrs().Add(CStartAddr(0, 1, "", "", "", 5, 0, static_cast<DWORD>(index)));
+    Frame()->ExecuteCommand(ID_PROJECT_START);
+    ASSERT_TRUE(doc->IsRunning());
     service.connections.clear();
-    WriteProfileInt("Dialer", "Retries", 0);
     app->m_dialer.retries = 0;
     service.outcomes = {FakeDialup::FAIL};
     EXPECT_EQ(SendMessage(Frame()->GetSafeHwnd(), WM_RECONNECT, 0, 0), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Could not reconnect!  Project will be aborted.");
     EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(doc->IsAborting());
     QCoreApplication::processEvents();
-    EXPECT_EQ(spy.ids, std::vector<uint32_t>{ID_PROJECT_ABORT});
+    EXPECT_TRUE(doc->IsAborting());
+    net.Release();
+    Finish();
 }
 
 TEST_F(DialupWindows, ARunThatCannotDialDoesNotStart)
 {
     UseService();
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     service.outcomes = {FakeDialup::FAIL};
     runtest::RunProject p;
     PrepareRun(p);
@@ -277,7 +265,7 @@ TEST_F(DialupWindows, ALineThatDropsDuringARunIsReconnected)
 {
     UseService();
     WriteProfileInt("Dialer", "AutoReconnect", 1);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     service.AddConnected("isp");
     runtest::RunProject p;
     PrepareRun(p);
@@ -303,7 +291,7 @@ TEST_F(DialupWindows, ALineThatCannotBeReconnectedStopsTheRun)
 {
     UseService();
     WriteProfileInt("Dialer", "AutoReconnect", 1);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     service.AddConnected("isp");
     service.outcomes = {FakeDialup::FAIL};
     runtest::RunProject p;
@@ -342,7 +330,7 @@ TEST_F(DialupWindows, HangUpWhenTheRunEnds)
         service = FakeDialup();
         UseService(c.use);
         WriteProfileInt("Dialer", "AutoDisconnect", static_cast<uint32_t>(c.autoDisconnect));
-        ASSERT_TRUE(StartWithSpy(c.args));
+        ASSERT_TRUE(Start(c.args));
         service.AddConnected("isp");
         service.AddConnected("other");
         {
@@ -366,7 +354,7 @@ TEST_F(DialupWindows, HangUpAtExitAsksFirstWhenConfigured)
         UseService();
         WriteProfileInt("Dialer", "AutoDisconnect", 2);
         WriteProfileInt("Dialer", "ConfirmDisconnect", 1);
-        ASSERT_TRUE(StartWithSpy());
+        ASSERT_TRUE(Start());
         service.AddConnected("isp");
         boxes.clear();
         boxAnswer = answer;
@@ -382,7 +370,7 @@ TEST_F(DialupWindows, HangUpAtExitAsksFirstWhenConfigured)
     service = FakeDialup();
     UseService();
     WriteProfileInt("Dialer", "ConfirmDisconnect", 0);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     boxes.clear();
     app->ExitInstance();
     EXPECT_TRUE(boxes.empty());
@@ -399,7 +387,7 @@ TEST_F(DialupWindows, ConnectionsDialogKeepsItsSettingsInTheProfile)
     WriteProfileString("Dialer", "Account", "old");
     WriteProfileInt("Dialer", "AutoDisconnect", 1);
     WriteProfileInt("Dialer", "ConfirmDisconnect", 1);
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     const uint32_t entryControls[] = {IDC_DIAL_ENTRY,   IDC_DIAL_ACCOUNT,        IDC_DIAL_PASSWORD, IDC_DIAL_NUMBER,
                                       IDC_DIAL_RETRIES, IDC_DIAL_HANG_UP_OTHERS, IDC_DIAL_RECONNECT};
     int step = 0;
@@ -476,7 +464,7 @@ TEST_F(DialupWindows, AnEntryNotInThePhoneBookPresetsTheFirst)
     service.entries = {"Home", "Work"};
     SetDialupLibrary(&service);
     WriteProfileString("Dialer", "Entry", "work"); // names are compared exactly
-    ASSERT_TRUE(StartWithSpy());
+    ASSERT_TRUE(Start());
     SetModalDriver([&](QDialog* window) {
         auto* dialog = dynamic_cast<CDialog*>(window);
         EXPECT_EQ(Control<QComboBox>(dialog, IDC_DIAL_ENTRY)->currentText(), QStringLiteral("Home"));
