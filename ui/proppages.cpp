@@ -259,8 +259,10 @@ void CPropPage6::OnRelinkNow()
     CQuarnDoc* doc = m_context.doc;
     if (!doc || doc->IsRunning() || !UpdateData(true))
         return;
-    // Stored at once, as the relink reads them; the files move to their new names first, so
-    // that the relinked pages and the files agree. A Cancel of the moving relinks nothing.
+    // The five values are stored at once, as the relink reads them, in the order OK stores them;
+    // a changed file-name option moves the stored files to their new names before any page is
+    // relinked, so that links and files agree. A Cancel of the moving relinks nothing. The
+    // project is marked modified: what is stored here stays, whatever the sheet's end.
     for (uint32_t id : {IDC_BRW_REPLICATE, IDC_BRW_LOCALIZE, IDC_BRW_LINK_MESSAGE, IDC_BRW_SHORT_NAMES})
         m_values.StoreRow(TransferRow(IDD_PAGE_BROWSING, id), doc->m_settings);
     doc->SetModifiedFlag();

@@ -28,10 +28,14 @@ TEST_F(PropCommand, TheMainWindowsCommandRunsTheSheetOverTheProject)
 {
     quarntest::TempDir dir("quarn-props");
     const std::string path = dir.File("site.kvd");
-    ASSERT_TRUE(quarntest::WriteProject(path, {"http://www.example.com/", "http://www.example.org/"}));
+    ASSERT_TRUE(quarntest::WriteProject(path, {"http://www.example.com/", "http://www.example.org/"}, [](CQuarnDoc& d) {
+        // A page found below the first starting address.
+        CUrl url("http://www.example.com/a.htm", theDefaultUrl, false);
+        d.m_db.Add(url, LINK_HREF, 0, nullptr);
+    }));
     ASSERT_TRUE(Start({path}));
     CQuarnDoc* doc = app->GetDocument();
-    ASSERT_EQ(doc->m_db.GetRecordCount(), 2);
+    ASSERT_EQ(doc->m_db.GetRecordCount(), 3);
     Frame()->UpdateCommandUI();
     EXPECT_TRUE(Frame()->IsCommandEnabled(ID_PROJECT_PROPERTIES));
 
@@ -54,8 +58,24 @@ TEST_F(PropCommand, TheMainWindowsCommandRunsTheSheetOverTheProject)
     EXPECT_EQ(sheets, 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QuarnString(7092));
-    EXPECT_EQ(doc->m_db.GetRecordCount(), 2);
+    EXPECT_EQ(doc->m_db.GetRecordCount(), 3);
     EXPECT_TRUE(doc->IsModified());
+
+    // Answered OK, the database is cleared at once (its starting addresses stay), and Cancel
+    // of the sheet does not bring the records back.
+    boxAnswer = IDOK;
+    SetModalDriver([&](QDialog* window) {
+        auto* sheet = dynamic_cast<CPropertySheet*>(window);
+        if (!sheet)
+            return;
+        CPropertyPage* summary = sheet->GetActivePage();
+        quarntest::Control<QPushButton>(summary, IDC_SUM_CLEAR)->click();
+        EXPECT_EQ(quarntest::Control<QLabel>(summary, IDC_SUM_COUNTS)->text(), QStringLiteral("0\n0\n0\n2\n2"));
+        sheet->Button(IDCANCEL)->click();
+    });
+    EXPECT_TRUE(Frame()->ExecuteCommand(ID_PROJECT_PROPERTIES));
+    EXPECT_EQ(doc->m_db.GetRecordCount(), 2);
+    EXPECT_EQ(doc->m_db.StartAddrs().GetCount(), 2);
 
     // While the project runs the command is still there.
     ASSERT_TRUE(doc->MoveRun(RunEvent::Start));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/ddx.h"
+#include "platform/gui/listview.h"
+#include "project/startaddrdata.h"
 #include "tests/ui/propfixture.h"
 #include "ui/propids.h"
 #include "ui/propsheet.h"
@@ -427,9 +429,20 @@ TEST_F(PropSheet, EnablingRulesFollowTheClicks)
     EXPECT_FALSE(Button(browsing, IDC_BRW_LINK_INTERNET)->isEnabled());
     EXPECT_TRUE(Button(browsing, IDC_BRW_LINK_INTERNET)->isChecked());
 
-    // File Retrieval: the mode switches the list with its buttons against the size field.
+    // File Retrieval: the list's columns; the mode switches the list with its buttons against
+    // the size field.
     Show(sheet, IDD_PAGE_RETRIEVAL);
     QWidget* retrieval = sheet.GetActivePage();
+    auto* columns = dynamic_cast<CListView*>(FindControl(retrieval, IDC_CAT_LIST));
+    ASSERT_NE(columns, nullptr);
+    ASSERT_EQ(columns->ColumnCount(), 4);
+    const char* titles[] = {"Category", "File Patterns", "Min", "Max"};
+    const int widths[] = {80, 190, 40, 40};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(columns->ColumnTitle(c).toStdString(), titles[c]);
+        EXPECT_EQ(columns->ColumnWidth(c), widths[c]);
+        EXPECT_EQ(columns->ColumnFormat(c), c < 2 ? LVCFMT_LEFT : LVCFMT_RIGHT);
+    }
     const uint32_t list[] = {IDC_CAT_LIST, IDC_CAT_ADD, IDC_CAT_EDIT, IDC_CAT_DELETE};
     for (uint32_t id : list)
         EXPECT_FALSE(FindControl(retrieval, id)->isEnabled()) << id;
@@ -651,9 +664,41 @@ TEST_F(PropSheet, RelinkNowStoresItsFiveValuesMovesTheFilesFirstAndStaysDoneAfte
     EXPECT_EQ(Texts(), std::vector<std::string>({QuarnString(IDS_REPLICATE_WARNING)}));
 }
 
+TEST_F(PropSheet, ACancelledRenamingOfRelinkNowRelinksNothing)
+{
+    const int page = AddRecord("http://www.example.com/page.asp");
+    CBuf body("<html>asp", 9);
+    ASSERT_EQ(page, Doc().StoreRetrievedFile(body, Rec(page), false, nullptr));
+    for (int i = 0; i < 31; ++i)
+        AddRecord("http://www.example.com/p" + std::to_string(i) + ".asp");
+    fake.host.cancelAtPoll = 1;
+    CPropSheet sheet(Context());
+    sheet.Create();
+    Show(sheet, IDD_PAGE_BROWSING);
+    Button(sheet.GetActivePage(), IDC_BRW_SHORT_NAMES)->click();
+    Button(sheet.GetActivePage(), IDC_BRW_BROWSER_NAMES)->click();
+    Button(sheet.GetActivePage(), IDC_BRW_RELINK)->click();
+    EXPECT_EQ(relinks, 0);
+    EXPECT_TRUE(Doc().m_settings.GetFlag(PS_BROWSER_NAMES));
+    EXPECT_TRUE(Doc().m_settings.GetFlag(PS_SHORT_NAMES)); // stored before the renaming
+    EXPECT_EQ(ReadFile(folder + "page.asp.htm"), "<html>asp");
+    EXPECT_FALSE(FileExists(folder + "page.asp"));
+}
+
 TEST_F(PropSheet, ReplicateWarnsWhenTheDatabaseHoldsMoreThanItsStartingAddresses)
 {
-    AddRecord("http://www.example.com/");
+    // Only its starting address: no question.
+    CStartAddrData start;
+    start.m_address = "http://www.example.net/";
+    ASSERT_EQ(Doc().AddStartingAddress(start), 0);
+    {
+        CPropSheet sheet(Context());
+        sheet.Create();
+        Show(sheet, IDD_PAGE_BROWSING);
+        Button(sheet.GetActivePage(), IDC_BRW_REPLICATE)->click();
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(Button(sheet.GetActivePage(), IDC_BRW_REPLICATE)->isChecked());
+    }
     AddRecord("http://www.example.com/a.htm");
     CPropSheet sheet(Context());
     sheet.Create();

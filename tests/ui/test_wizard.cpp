@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "platform/gui/listview.h"
 #include "platform/gui/propsheet.h"
 #include "project/startaddrdata.h"
 #include "project/stringtable.h"
@@ -56,6 +57,16 @@ protected:
         return finished;
     }
 
+    // Adds the Video preset and deletes it again with the step's own Delete button.
+    static void ChooseVideoThenDelete(CWizSheet&, CPropertyPage* p, CListView* list)
+    {
+        SetPopupMenuHook([](QMenu*, const QPoint&) { return uint32_t{ID_CATEGORY_VIDEO}; });
+        Button(p, IDC_CAT_ADD)->click();
+        ASSERT_EQ(list->GetRowCount(), 4);
+        list->SelectRow(3);
+        Button(p, IDC_WIZ_CAT_DELETE)->click();
+        EXPECT_EQ(list->GetRowCount(), 3);
+    }
     static void Next(CWizSheet& sheet) { sheet.Button(ID_WIZNEXT)->click(); }
     static void Back(CWizSheet& sheet) { sheet.Button(ID_WIZBACK)->click(); }
     static void Finish(CWizSheet& sheet) { sheet.Button(ID_WIZFINISH)->click(); }
@@ -210,6 +221,13 @@ TEST_F(Wizard, TheFileSearchCopiesItsCategoriesAndNeedsOne)
         wizard.m_page3.Categories().FillRows();
         SetPopupMenuHook([](QMenu*, const QPoint&) { return uint32_t{ID_CATEGORY_ARCHIVE}; });
         Button(p, IDC_CAT_ADD)->click();
+        // This step's list: its own column widths and its Delete button (1002).
+        auto* list = dynamic_cast<CListView*>(FindControl(p, IDC_CAT_LIST));
+        ASSERT_NE(list, nullptr);
+        const int widths[] = {60, 145, 35, 35};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(list->ColumnWidth(c), widths[c]);
+        ChooseVideoThenDelete(s, p, list);
         EXPECT_TRUE(HasContent(SaveShot(&s, "wizard_step3_file_search")));
         third(s, p);
     };
