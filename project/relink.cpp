@@ -106,7 +106,7 @@ void CQuarnDoc::RescanPage(DWORD index, bool threaded)
     if (threaded) {
         ++m_activeScanCount;
         m_scanning.insert(index);
-        if (!StartHtmlScanThread(page, CNotifyTarget(WM_SCAN_LINK, GetRunWindow()), rec->GetUrl(),
+        if (!StartHtmlScanThread(page, CNotifyTarget(WM_SCAN_LINKS, GetRunWindow()), rec->GetUrl(),
                                  static_cast<LONG>(index), true, true, true, scripts, option)) {
             --m_activeScanCount;
             m_scanning.erase(index);

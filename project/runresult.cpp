@@ -252,7 +252,7 @@ bool CQuarnDoc::ProcessResult(CConnection& conn)
         ++m_activeScanCount;
         m_scanning.insert(static_cast<DWORD>(tag));
         const HWND window = GetRunWindow() ? GetRunWindow() : LocalScanWindow();
-        if (!StartHtmlScanThread(conn.m_body, CNotifyTarget(WM_SCAN_LINK, window), rec->GetUrl(), tag,
+        if (!StartHtmlScanThread(conn.m_body, CNotifyTarget(WM_SCAN_LINKS, window), rec->GetUrl(), tag,
                                  m_settings.GetFlag(PS_LOCALIZE_ALL) && success, false, success,
                                  !m_settings.GetFlag(PS_SCRIPTS_OFF), m_settings.GetFlag(PS_REPLICATE_DIRS) ? 1 : 0)) {
             --m_activeScanCount;

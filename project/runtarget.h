@@ -1,8 +1,9 @@
 // CRunTarget: where the workers of one run send their messages (connection states, server
 // addresses, finished requests, found links, finished scans), handed to the document on the user
-// interface thread. Each run has a target of its own, made at Start and destroyed once the run has
-// ended and its workers have reported, so an answer that comes after its run finds no target and
-// changes nothing. The document keeps one more, for the scans it runs on this thread itself.
+// interface thread. Scans on workers hand their links over in runs (WM_SCAN_LINKS), each link
+// answered as its own WM_SCAN_LINK would be. Each run has a target of its own, made at Start and destroyed once the run
+// has ended and its workers have reported, so an answer that comes after its run finds no target and changes nothing.
+// The document keeps one more, for the scans it runs on this thread itself.
 #pragma once
 
 #include "platform/message.h"
