@@ -19,6 +19,7 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 #include "scheduler/maindoc.h"
+#include "tests/support/fakedialup.h"
 #include "tests/support/servers.h"
 #include "tests/ui/uitest.h"
 #include "ui/messages.h"
@@ -246,55 +247,49 @@ TEST_F(App, UnattendedFirstStartDoesNotWaitForAClick)
     unsetenv("http_proxy");
 }
 
-// A dial-up service of a test: what was asked of it.
-struct FakeDialup : CDialupService {
-    bool connected = true;
-    std::vector<std::string> calls;
-    bool IsConnected(const char* entry) override
-    {
-        calls.push_back(std::string("connected? ") + entry);
-        return connected;
-    }
-    bool HangUp(const char* entry) override
-    {
-        calls.push_back(std::string("hang up ") + entry);
-        return false;
-    }
-    bool HangUpAll() override
-    {
-        calls.push_back("hang up all");
-        return true;
-    }
-};
-
+// Hanging up at exit: asked first when so configured, the configured entry when it is up, and
+// every connection when that entry cannot be hung up (it is gone from the phone book).
 TEST_F(App, HangsUpAtExitWhenAsked)
 {
-    FakeDialup dialup;
-    SetDialupService(&dialup);
+    quarntest::FakeDialup dialup;
+    dialup.entries = {"Work", "Other"};
+    SetDialupLibrary(&dialup);
     WriteProfileInt("Dialer", "Use", 1);
     WriteProfileString("Dialer", "Entry", "Work");
     WriteProfileInt("Dialer", "AutoDisconnect", 2);
     WriteProfileInt("Dialer", "ConfirmDisconnect", 1);
-    // Asked first; No keeps the line.
     ASSERT_TRUE(Start());
+    dialup.AddConnected("Work");
+    dialup.AddConnected("Other");
+    // Asked first; No keeps the line.
     boxAnswer = IDNO;
     app->HangUpAtExit();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QuarnString(7047));
     EXPECT_EQ(boxes[0].type, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
-    // Yes: the entry is hung up, and every connection when that fails.
-    dialup.calls.clear();
+    EXPECT_TRUE(dialup.hungUp.empty());
+    // Yes: only the entry is hung up.
     boxAnswer = IDYES;
     app->HangUpAtExit();
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work", "hang up Work", "hang up all"}));
-    // Not connected by that entry: nothing.
-    dialup.calls.clear();
-    dialup.connected = false;
+    EXPECT_EQ(dialup.hungUp, (std::vector<std::string>{"Work"}));
+    // Not connected by that entry: nothing more.
     app->HangUpAtExit();
-    EXPECT_EQ(dialup.calls, (std::vector<std::string>{"connected? Work"}));
+    EXPECT_EQ(dialup.hungUp, (std::vector<std::string>{"Work"}));
     Finish();
-    SetDialupService(nullptr);
+    // Without the check of the entry, an entry the phone book no longer has: every connection.
+    dialup.hungUp.clear();
+    dialup.AddConnected("Work");
+    WriteProfileInt("Dialer", "Use", 0);
+    WriteProfileString("Dialer", "Entry", "Gone");
+    WriteProfileInt("Dialer", "ConfirmDisconnect", 0);
+    ASSERT_TRUE(Start());
+    boxes.clear();
+    app->HangUpAtExit();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dialup.hungUp, (std::vector<std::string>{"Other", "Work"}));
+    Finish();
+    SetDialupLibrary(nullptr);
+    DialerLoad();
 }
 
 TEST_F(App, SocketsFailureStillWritesTheResult)
