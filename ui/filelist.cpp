@@ -178,6 +178,11 @@ void CFileList::RemoveAddress(int index)
         --m_pageRows;
 }
 
+bool CFileList::HasFocus()
+{
+    return hasFocus() || window()->focusWidget() == this;
+}
+
 void CFileList::GetSelectedRows(std::vector<Row>& rows)
 {
     rows.clear();

@@ -37,7 +37,9 @@ public:
     void AddOrRedrawAddress(int index, int image) override;
     bool SetAddressImage(int index, int image) override;
     void RemoveAddress(int index) override;
-    bool HasFocus() override { return hasFocus(); }
+    // The keyboard focus is here, or will be here when the window is active again (a pop-up
+    // menu takes the activation for a while).
+    bool HasFocus() override;
     using CListView::GetSelectedRows;
     void GetSelectedRows(std::vector<Row>& rows) override;
     // Fills the list with what the tree node lists (HTML pages first, then the other files, each
