@@ -85,6 +85,10 @@ TEST(Shell, VerbsOfAFileTypeInTheirOrder)
     CBuf verbs;
     EXPECT_EQ(3, GetFileTypeVerbs(verbs, ".htm"));
     EXPECT_EQ((std::vector<std::string>{"open/Open", "print/Print This", "edit/Edit"}), Entries(verbs));
+    // Open, print and printto: open, then Print; printto never.
+    desktop.apps[".doc"] = App("Writer", "writer %f", {{"print", "&Print", "w -p %f"}, {"printto", "", "w -t %f"}});
+    EXPECT_EQ(2, GetFileTypeVerbs(verbs, ".doc"));
+    EXPECT_EQ((std::vector<std::string>{"open/Open", "print/Print"}), Entries(verbs));
     // No application for the type, no extension: none (and the list is emptied).
     EXPECT_EQ(0, GetFileTypeVerbs(verbs, ".zzz"));
     EXPECT_TRUE(verbs.IsEmpty());

@@ -110,6 +110,9 @@ protected:
         page = add("http://g.example/sub/page.html", root, 1, 1);
         gif = add("http://g.example/pic.gif", root, 4, 2);
         text = add("http://g.example/sub/notes.txt", page, 2, 1);
+        other = add("http://h.example/", ADDR_NONE, 1, 1);
+        doc->m_db.StartAddrs().Add(CStartAddr(0, 0, "", "", "Other", 3, 0, static_cast<DWORD>(other)));
+        otherPage = add("http://h.example/more.html", other, 1, 1);
         for (int i = 0; i < doc->m_db.GetRecordCount(); ++i)
             doc->ShowInTree(*doc->m_db.GetRecord(i), true, false);
         CActiveAddrDb active(doc->m_db);
@@ -143,7 +146,7 @@ protected:
     CQuarnDoc* doc = nullptr;
     CPageTree* tree = nullptr;
     CFileList* list = nullptr;
-    int root = -1, page = -1, gif = -1, text = -1;
+    int root = -1, page = -1, gif = -1, text = -1, other = -1, otherPage = -1;
     std::string gifPath;
 };
 
@@ -197,6 +200,25 @@ TEST_F(ViewGestures, ClicksFillTheListAndRightClicksSelectBeforeTheirMenu)
     EXPECT_EQ(3, seen.opened);
     EXPECT_EQ(ID_STARTING_ADDRESS_PROPERTIES, seen.ids.back());
     EXPECT_EQ(1, doc->m_selectionPagesOnly);
+
+    // The other root's button, clicked while a page of the first is selected: the other root
+    // opens; the selection, the list and the other root's image stay.
+    tree->Expand(tree->FindAddressItem(root), true);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ItemCenter(page));
+    ASSERT_EQ(page, tree->GetSelectedAddress());
+    const std::vector<int> pageRows = Rows();
+    int before = -1, selectedBefore = -1;
+    tree->GetItemImage(tree->FindAddressItem(other), before, selectedBefore);
+    const QRect otherRect = tree->GetItemRect(tree->FindAddressItem(other));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(otherRect.left() - tree->indentation() / 2 - 1, otherRect.center().y()));
+    EXPECT_TRUE(tree->IsExpanded(tree->FindAddressItem(other)));
+    EXPECT_EQ(page, tree->GetSelectedAddress());
+    EXPECT_EQ(pageRows, Rows());
+    int after = -1, selectedAfter = -1;
+    tree->GetItemImage(tree->FindAddressItem(other), after, selectedAfter);
+    EXPECT_EQ(before, after);
 
     const QImage shot = quarntest::SaveShot(Frame(), "views_gestures");
     EXPECT_TRUE(quarntest::HasContent(shot));
