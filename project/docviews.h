@@ -30,8 +30,13 @@ public:
     // Whether the selected item is expanded.
     virtual bool IsSelectedOpen() = 0;
     virtual void SelectFirst() = 0;
-    // The item's image: 0 enabled, 2 disabled.
-    virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
+    // The item's image: 0 enabled, 2 disabled (one more while it is expanded). False when the
+    // record has no item.
+    virtual bool SetAddressImage(int index, int image)
+    {
+        (void)index, (void)image;
+        return false;
+    }
     // Draws every item again (a starting address's title, which roots show, changed).
     virtual void Redraw() {}
 };
@@ -49,8 +54,12 @@ public:
     virtual void AddOrRedrawAddress(int index, int contentClass) = 0;
     virtual bool HasFocus() = 0;
     virtual void GetSelectedRows(std::vector<Row>& rows) = 0;
-    // The row's image: 10 enabled page, 11 disabled page.
-    virtual void SetAddressImage(int index, int image) { (void)index, (void)image; }
+    // The row's image: 10 enabled page, 11 disabled page. False when the record has no row.
+    virtual bool SetAddressImage(int index, int image)
+    {
+        (void)index, (void)image;
+        return false;
+    }
     // Removes the record's row, when it has one.
     virtual void RemoveAddress(int index) { (void)index; }
     // Fills the list for tree node index: with open, the records listed under it; otherwise

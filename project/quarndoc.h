@@ -53,6 +53,8 @@ public:
     void SetFileList(CDocFileList* list) { m_fileList = list; }
     void SetClipboard(CDocClipboard* clipboard) { m_clipboard = clipboard; }
     CDocHost* GetHost() const { return m_host; }
+    CDocTree* GetTree() const { return m_tree; }
+    CDocFileList* GetFileList() const { return m_fileList; }
     // The network and the clock of the run (null: the connection manager, the real clock).
     void SetNet(CRunNet* net) { m_net = net ? net : &TheConnectionRunNet(); }
     void SetClock(CRunClock* clock) { m_clock = clock ? clock : &TheRunClock(); }
@@ -112,6 +114,9 @@ public:
     void ShowInTree(CAddrRec& rec, bool selectFirst, bool sorted);
     void RemoveFromTree(CAddrRec& rec);
     void ShowInFileList(CAddrRec& rec);
+    // Add to Favorites (32845): a shortcut file for each selected address in the favourites
+    // folder (project/favorites.h).
+    void OnAddToFavorites();
 
     // ---- Starting addresses and the commands on the selection (project/docstart.cpp,
     // project/docclear.cpp) ----

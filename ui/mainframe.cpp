@@ -27,11 +27,12 @@
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
 #include "ui/app.h"
+#include "ui/filelist.h"
 #include "ui/messages.h"
+#include "ui/pagetree.h"
 #include "ui/progressdlg.h"
 #include "ui/projectname.h"
 #include "ui/resources.h"
-#include "ui/views.h"
 
 namespace
 {
@@ -123,6 +124,11 @@ bool CMainFrame::Create()
     m_tree = new CPageTree(m_splitter);
     m_fileList = new CFileList(m_splitter);
     m_splitter->CreateStatic(m_tree, m_fileList, m_leftWidth);
+    if (g_pQuarnDoc) {
+        g_pQuarnDoc->SetTree(m_tree);
+        g_pQuarnDoc->SetFileList(m_fileList);
+    }
+    AddCommandTarget(&m_shellCommands);
     setCentralWidget(m_splitter);
     resize(760, 520);
     // 7. Placement, then the bars' layout.

@@ -18,6 +18,7 @@
 #include "platform/gui/statuspanes.h"
 #include "platform/gui/tray.h"
 #include "project/docviews.h"
+#include "ui/shell.h"
 
 class CConnection;
 class CFileList;
@@ -191,6 +192,7 @@ private:
     bool m_inTray = false;
     bool m_closing = false;
     CTrayIcon m_trayIcon;
+    CShellCommands m_shellCommands; // opening files and addresses, the project folder, favourites
     CString m_lastReported;
     QAction* m_recentActions[4] = {nullptr, nullptr, nullptr, nullptr};
 };

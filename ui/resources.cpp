@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "project/stringtable.h"
+#include "ui/addressmenu.h"
 #include "ui/dialogres.h"
 #include "ui/images.h"
 #include "ui/propresources.h"
@@ -195,6 +196,7 @@ CResourceTable BuildTable()
     for (const auto& [id, image] : buttons)
         table.AddIcon(id, *image);
     AddPropertyResources(table);
+    AddViewResources(table);
     return table;
 }
 

@@ -15,6 +15,10 @@ enum : uint32_t {
     IDI_TIMED_MESSAGE = 151,
     IDD_PROGRESS = 108,
     IDD_TIMED_MESSAGE = 136,
+    IDB_TREE_IMAGES = 151, // bitmap: the address tree's images
+    IDB_FILE_IMAGES = 152, // bitmap: the file list's images
+    IDM_FILE_MENU = 217,   // menu: the address context menu of files
+    IDM_PAGE_MENU = 218,   // menu: the address context menu of pages
 
     // Progress window
     IDC_PROGRESS_BAR = 1003,
@@ -30,6 +34,7 @@ enum : uint32_t {
     ID_LOAD_CONFIGURATION = 32772,
     ID_NEW_STARTING_ADDRESS = 32778,
     ID_DELETE_ITEM = 32779,
+    ID_ADD_TO_FAVORITES = 32845,
     ID_VIEW_LIST = 32782,
     ID_VIEW_DETAILS = 32783,
     ID_MINIMIZE_TO_TRAY = 32846,
@@ -41,12 +46,15 @@ enum : uint32_t {
     ID_SAVE_CONFIGURATION = 33005,
     ID_NEW_PROJECT_WIZARD = 33006,
     ID_NEW_WINDOW = 33007,
+    ID_DISABLE_ADDRESS = 33009,
+    ID_ENABLE_ADDRESS = 33010,
     ID_TECHNICAL_SUPPORT = 33015,
     ID_VIEW_FILE = 33016,
     ID_SELECT_ALL_FILES = 33017,
     ID_EDIT_FILE = 33018,
     ID_PROJECT_FOLDER = 33019,
     ID_CONNECTIONS = 33020,
+    ID_DELETE_ADDRESS = 33021,
     ID_RELINK_ALL = 33022,
     ID_FREE_SPACE_LIMIT = 33023,
     ID_SHOW_ONLY_NEW = 33024,
@@ -56,6 +64,7 @@ enum : uint32_t {
     ID_ENABLE_ALL_STARTING = 33029,
     ID_DISABLE_ALL_STARTING = 33030,
     ID_SHELL_VERB_FIRST = 4000, // 4000 to 4008
+    ID_SHELL_VERB_LAST = 4008,
     ID_FILE_SAVE_AS = 57604,
     ID_FILE_SEND_MAIL = 57612,
     ID_FILE_MRU_FILE1 = 57616, // 57616 to 57619: the recent projects

@@ -59,7 +59,11 @@ struct StartTree : docfake::FakeTree {
     int redraws = 0;
     std::vector<std::pair<int, int>> images;
     void Redraw() override { ++redraws; }
-    void SetAddressImage(int index, int image) override { images.emplace_back(index, image); }
+    bool SetAddressImage(int index, int image) override
+    {
+        images.emplace_back(index, image);
+        return true;
+    }
     int Parent(int index) const
     {
         const Item* item = Find(index);
@@ -77,7 +81,11 @@ struct StartList : docfake::FakeFileList {
     std::vector<std::pair<int, int>> images;
     void RemoveAddress(int index) override { removed.push_back(index); }
     void FillFolder(int index, bool open, bool onlyNew) override { fills.push_back({index, open, onlyNew}); }
-    void SetAddressImage(int index, int image) override { images.emplace_back(index, image); }
+    bool SetAddressImage(int index, int image) override
+    {
+        images.emplace_back(index, image);
+        return true;
+    }
 };
 
 struct FakeClipboard : CDocClipboard {

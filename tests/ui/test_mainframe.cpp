@@ -24,7 +24,7 @@
 #include "platform/profile.h"
 #include "project/quarndoc.h"
 #include "tests/ui/uitest.h"
-#include "ui/views.h"
+#include "ui/filelist.h"
 
 namespace
 {
