@@ -1,13 +1,12 @@
 #include "ui/smalldlgs.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QSysInfo>
-#include <QUrl>
 
 #include "platform/gui/ddx.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/guitext.h"
 #include "platform/gui/msgbox.h"
 #include "project/stringtable.h"
@@ -23,25 +22,7 @@ enum : UINT {
     IDS_NO_MAIL_PROGRAM = 7179,
 };
 
-ShellAddressOpener& Opener()
-{
-    static ShellAddressOpener opener;
-    return opener;
-}
-
 } // namespace
-
-void SetShellAddressOpener(ShellAddressOpener opener)
-{
-    Opener() = std::move(opener);
-}
-
-bool OpenShellAddress(const std::string& address)
-{
-    if (Opener())
-        return Opener()(address);
-    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
-}
 
 // ---- About ----
 
@@ -115,12 +96,12 @@ bool CTechSupportDlg::OnCommand(uint32_t id, int code)
     if (code != BN_CLICKED)
         return false;
     if (id == IDC_SUPPORT_WEB) {
-        if (!OpenShellAddress(QUARN_SUPPORT_WEB))
+        if (!Desktop().OpenUrl(QUARN_SUPPORT_WEB))
             AfxMessageBox(BytesToDisplay(std::string(QuarnString(IDS_NO_BROWSER)) + QUARN_SUPPORT_WEB));
         return true;
     }
     if (id == IDC_SUPPORT_MAIL) {
-        if (!OpenShellAddress(std::string("mailto:") + QUARN_SUPPORT_MAIL))
+        if (!Desktop().OpenUrl(std::string("mailto:") + QUARN_SUPPORT_MAIL))
             AfxMessageBox(BytesToDisplay(std::string(QuarnString(IDS_NO_MAIL_PROGRAM)) + QUARN_SUPPORT_MAIL + "."));
         return true;
     }

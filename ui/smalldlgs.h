@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/gui/dialog.h"
@@ -54,9 +53,3 @@ public:
 
     int32_t m_freeSpaceMB = 0; // 0: no check
 };
-
-// Opens an address with the desktop's default program for it; false when none could be started.
-bool OpenShellAddress(const std::string& address);
-// What opens addresses: the desktop unless a test put another in its place (empty: the desktop).
-using ShellAddressOpener = std::function<bool(const std::string& address)>;
-void SetShellAddressOpener(ShellAddressOpener opener);

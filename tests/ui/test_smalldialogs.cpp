@@ -3,6 +3,7 @@
 // support page and mail address and the messages when no program opens them) and Free Space
 // Limit (a text that is no integer refused, the value taken and applied to the run's check).
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/gui/desktop.h"
 #include "platform/profile.h"
 #include "project/quarndoc.h"
 #include "tests/ui/uitest.h"
@@ -26,14 +28,22 @@ namespace
 using quarntest::Control;
 using quarntest::SaveShot;
 
+// A desktop that records the addresses it is asked to open and answers as told.
+struct RecordingDesktop : CDesktop {
+    std::vector<std::string> opened;
+    bool opens = true;
+    RecordingDesktop() { SetDesktop(this); }
+    ~RecordingDesktop() override { SetDesktop(nullptr); }
+    bool OpenUrl(const std::string& url) override
+    {
+        opened.push_back(url);
+        return opens;
+    }
+};
+
 class SmallDialogs : public quarntest::UiTest
 {
 protected:
-    void TearDown() override
-    {
-        SetShellAddressOpener(nullptr);
-        UiTest::TearDown();
-    }
     // Runs the command; the driver gets each modal window it opens.
     void RunCommand(uint32_t id, const std::function<void(CDialog*)>& drive)
     {
@@ -105,12 +115,7 @@ TEST_F(SmallDialogs, AboutPaintsThePictureAndTheVersionOverIt)
 TEST_F(SmallDialogs, TechnicalSupportShowsTheVersionAndThisSystem)
 {
     ASSERT_TRUE(Start());
-    std::vector<std::string> opened;
-    bool opens = true;
-    SetShellAddressOpener([&](const std::string& address) {
-        opened.push_back(address);
-        return opens;
-    });
+    RecordingDesktop desktop;
     RunCommand(ID_TECHNICAL_SUPPORT, [&](CDialog* dialog) {
         EXPECT_EQ(dialog->TemplateId(), IDD_TECH_SUPPORT);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Technical Support"));
@@ -128,7 +133,7 @@ TEST_F(SmallDialogs, TechnicalSupportShowsTheVersionAndThisSystem)
         Click(dialog, IDC_SUPPORT_WEB);
         Click(dialog, IDC_SUPPORT_MAIL);
         EXPECT_TRUE(boxes.empty());
-        opens = false;
+        desktop.opens = false;
         Click(dialog, IDC_SUPPORT_WEB);
         Click(dialog, IDC_SUPPORT_MAIL);
         EXPECT_TRUE(dialog->isVisible());
@@ -136,7 +141,7 @@ TEST_F(SmallDialogs, TechnicalSupportShowsTheVersionAndThisSystem)
         EXPECT_FALSE(dialog->isVisible());
     });
     const std::string web = QUARN_SUPPORT_WEB, mail = std::string("mailto:") + QUARN_SUPPORT_MAIL;
-    EXPECT_EQ(opened, (std::vector<std::string>{web, mail, web, mail}));
+    EXPECT_EQ(desktop.opened, (std::vector<std::string>{web, mail, web, mail}));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "Tarnwick Quarn cannot find your browser, or cannot open it at this time.  Try opening "
                              "it directly from your desktop's menu, and then enter this address--\n\n" +
@@ -148,7 +153,10 @@ TEST_F(SmallDialogs, TechnicalSupportShowsTheVersionAndThisSystem)
 
 TEST_F(SmallDialogs, TheDesktopWithoutABrowserGetsTheMessage)
 {
-    // This test's desktop (offscreen) opens nothing: the real path ends in the message.
+    // The offscreen desktop opens nothing: the real path ends in the message. (On a desktop with a
+    // browser the address would really open.)
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "needs the offscreen platform";
     ASSERT_TRUE(Start());
     RunCommand(ID_TECHNICAL_SUPPORT, [&](CDialog* dialog) { Click(dialog, IDC_SUPPORT_WEB); });
     ASSERT_EQ(boxes.size(), 1u);
