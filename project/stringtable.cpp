@@ -67,8 +67,8 @@ const StringEntry g_strings[] = {
     {7048, "Updating HTML links..."},
     {7049, "Parsing HTML files (%i) ..."},
     {7050, "Project Aborted:  Tarnwick Quarn cannot connect to the Internet.  If you are on a corporate intranet or "
-           "LAN, make sure that your Proxy settings are correct.  Otherwise, be sure you are using a 32-bit (or "
-           "compatible 16-bit) winsock connection, and that your host server is operating properly.  Finally, if you "
+           "LAN, make sure that your Proxy settings are correct.  Otherwise, be sure that your network connection "
+           "is working, and that your host server is operating properly.  Finally, if you "
            "have not set up a default dial-up connection, try connecting manually and then rerunning the project."},
     {7051, "Project Stopped:  This project has exceeded the maximum database size of %s URLs.  Try breaking the "
            "project into smaller pieces to avoid reaching this limit.  Note that the database size includes not only "
@@ -127,7 +127,7 @@ const StringEntry g_strings[] = {
            "and the project configuration, and will also delete every file in the Project Folder.  Are you sure you "
            "want to do this?"},
     {7095, "Relinking all HTML files in the project..."},
-    {7098, "Windows sockets initialization failed."},
+    {7098, "Network sockets initialization failed."},
     {7100, "Dial-up networking is not available on this system, so Tarnwick Quarn's automatic connection services "
            "cannot be used.  Tarnwick Quarn will still function normally, however, using your default Internet "
            "connection system."},

@@ -67,6 +67,21 @@ TEST(StringTable, EveryEntryIsFoundAndTheMessagesAreThere)
     EXPECT_GT(messages, 150);
 }
 
+// Texts a user can meet speak of this system; none sends them to another operating system's
+// components or menus. 7193 is kept as it stands because it is never shown here (it is for one
+// other family of systems only).
+TEST(StringTable, NoShownTextNamesAnotherOperatingSystem)
+{
+    for (UINT id : QuarnStringIds()) {
+        if (id == 7193)
+            continue;
+        const std::string text = QuarnString(id);
+        for (const char* word : {"Windows", "winsock", "Winsock", "Start menu", "NT 3", "Control Panel"})
+            EXPECT_EQ(text.find(word), std::string::npos) << id << ": " << text;
+    }
+    EXPECT_EQ(std::string(QuarnString(7098)), "Network sockets initialization failed.");
+}
+
 TEST(StringTable, PromptsAndTips)
 {
     EXPECT_STREQ(QuarnCommandPrompt(32778).GetString(), "Adds a new starting address to the project");
