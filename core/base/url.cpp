@@ -366,23 +366,36 @@ CBuf CUrl::GetSchemeName() const
 namespace
 {
 
-// Scheme name, "//", host and a port that is not the default.
-void AppendAuthority(CBuf& out, const CUrl& url)
+// Scheme name, "//", host and a port that is not the default, written at `at` (room made).
+char* PutAuthority(char* at, const CUrl& url)
 {
+    auto put = [&](const char* data, size_t n) {
+        std::memcpy(at, data, n);
+        at += n;
+    };
     UrlScheme scheme = url.GetScheme();
     if (scheme == SCHEME_DRIVE || scheme > kLastScheme) {
-        out.AppendBuf(url.GetSchemeName());
+        CBuf name = url.GetSchemeName();
+        put(name.GetData(), static_cast<size_t>(name.GetLength()));
     } else {
-        const char* name = kSchemeNames[scheme];
-        out.AppendBytes(name, static_cast<int>(std::strlen(name)));
+        put(kSchemeNames[scheme], std::strlen(kSchemeNames[scheme]));
     }
-    out.AppendBytes("//", 2);
-    out.AppendBuf(url.GetHost());
+    put("//", 2);
+    put(url.GetHost().GetData(), static_cast<size_t>(url.GetHost().GetLength()));
     if (url.GetPort() != CUrl::GetDefaultPort(url.GetScheme())) {
         char port[16];
         int n = std::snprintf(port, sizeof(port), ":%u", static_cast<unsigned>(url.GetPort()));
-        out.AppendBytes(port, n);
+        put(port, static_cast<size_t>(n));
     }
+    return at;
+}
+
+// The same, appended to out.
+void AppendAuthority(CBuf& out, const CUrl& url)
+{
+    out.Reserve(url.GetHost().GetLength() + 32);
+    char* end = PutAuthority(out.GetData() + out.GetLength(), url);
+    out.SetEnd(static_cast<int>(end - out.GetData()));
 }
 
 } // namespace
@@ -401,19 +414,28 @@ void CUrl::AppendText(CBuf& out) const
         out.Append("(error)");
         return;
     }
-    out.Reserve(m_host.GetLength() + m_path.GetLength() + m_file.GetLength() + 16);
     if (m_scheme == SCHEME_MAILTO) {
         out.AppendBuf(m_file);
         out.Append("@");
         out.AppendBuf(m_host);
-    } else {
-        if (m_scheme == SCHEME_DRIVE)
-            out.AppendBuf(GetSchemeName());
-        else
-            AppendAuthority(out, *this);
+        return;
+    }
+    if (m_scheme == SCHEME_DRIVE) {
+        out.AppendBuf(GetSchemeName());
         out.AppendBuf(m_path);
         out.AppendBuf(m_file);
+        return;
     }
+    // Scheme, host, port, path and file written with one look for room.
+    out.Reserve(m_host.GetLength() + m_path.GetLength() + m_file.GetLength() + 32);
+    char* at = PutAuthority(out.GetData() + out.GetLength(), *this);
+    for (const CBuf* part : {&m_path, &m_file}) {
+        if (part->IsEmpty())
+            continue;
+        std::memcpy(at, part->GetData(), static_cast<size_t>(part->GetLength()));
+        at += part->GetLength();
+    }
+    out.SetEnd(static_cast<int>(at - out.GetData()));
 }
 
 CBuf CUrl::GetEncodedText() const

@@ -14,8 +14,8 @@ CHtmlScanner::CHtmlScanner(CBuf& page, const CNotifyTarget& target, const CUrl& 
     : m_page(0, 4096), m_target(target), m_pageIndex(pageIndex), m_rewrite(rewrite ? 1 : 0), m_relink(relink ? 1 : 0),
       m_store(store ? 1 : 0), m_scanScripts(1), m_option(option), m_pageBase(pageBase), m_codeBase(pageBase),
       m_mapAddress(SCHEME_HTTP, 80, "", "/", ""), m_mapCounter(0), m_mapCounterSet(false), m_formNames(0, 64),
-      m_formValues(0, 64), m_scanPos(0), m_pendingPos(0, 4), m_pendingKinds(0, 4), m_pendingOwn(0), m_inScriptTag(0),
-      m_reportingScriptLink(0), m_lastAppletIndex(-1), m_editText(0, 4096)
+      m_formValues(0, 64), m_scanPos(0), m_pendingOwn(0), m_inScriptTag(0), m_reportingScriptLink(0),
+      m_lastAppletIndex(-1), m_editText(0, 4096)
 {
     m_page.Attach(page);
     NoteBases();
@@ -55,25 +55,18 @@ void CHtmlScanner::ClearTagFlags()
 
 void CHtmlScanner::AddPendingLink(uint32_t pos, BYTE kind)
 {
-    // The lists keep their small grow step for the few links of a tag, but a script of many links
-    // doubles their room, so that adding them does not copy the lists over and over.
-    int count = m_pendingPos.GetCount();
-    if (count >= 64 && count >= m_pendingPos.GetCapacity()) {
-        m_pendingPos.Reserve(count * 2);
-        m_pendingKinds.SetCapacity(count * 2 + 1);
-    }
-    m_pendingPos.Add(pos);
-    m_pendingKinds.AppendBytes(&kind, 1);
+    m_pendingPos.push_back(pos);
+    m_pendingKinds.push_back(kind);
     if (!IsScriptLinkKind(kind))
         ++m_pendingOwn;
 }
 
 void CHtmlScanner::RemovePending(int k)
 {
-    if (!IsScriptLinkKind(Byte(m_pendingKinds[k])))
+    if (!IsScriptLinkKind(m_pendingKinds[k]))
         --m_pendingOwn;
-    m_pendingPos.RemoveAt(k);
-    m_pendingKinds.Erase(k, 1);
+    m_pendingPos.erase(m_pendingPos.begin() + k);
+    m_pendingKinds.erase(m_pendingKinds.begin() + k);
 }
 
 void CHtmlScanner::Scan()
@@ -709,7 +702,7 @@ void CHtmlScanner::EndTag()
 // comes (whether or not that one is reported), so none when the last link is dropped.
 void CHtmlScanner::ReportPendingLinks(bool serverMapOnLast)
 {
-    int count = m_pendingPos.GetCount();
+    int count = static_cast<int>(m_pendingPos.size());
     // True when no link after k is left: each one found later was taken by a rewrite before k's.
     auto noneLeftAfter = [&](int k) {
         for (int j = k + 1; j < count; ++j) {
@@ -724,7 +717,7 @@ void CHtmlScanner::ReportPendingLinks(bool serverMapOnLast)
         return true;
     };
     for (int k = 0; k < count; ++k) {
-        BYTE kind = Byte(m_pendingKinds[k]);
+        BYTE kind = m_pendingKinds[k];
         if (m_pendingPos[k] == kDropped || CheckLink(m_pendingPos[k], kind, true) == CHECK_DROPPED)
             continue;
         bool map = serverMapOnLast && noneLeftAfter(k);
@@ -733,8 +726,8 @@ void CHtmlScanner::ReportPendingLinks(bool serverMapOnLast)
         if (map)
             QueueServerMap(valueStart);
     }
-    m_pendingPos.SetCount(0);
-    m_pendingKinds.Empty();
+    m_pendingPos.clear();
+    m_pendingKinds.clear();
     m_pendingOwn = 0;
 }
 

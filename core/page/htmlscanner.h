@@ -71,9 +71,9 @@ public:
     // Adds a pending link of the current tag whose value is read at pos (for a script link: its
     // opening quote).
     void AddPendingLink(uint32_t pos, BYTE kind);
-    int GetPendingCount() const { return m_pendingPos.GetCount(); }
-    uint32_t GetPendingPosition(int k) const { return m_pendingPos[k]; }
-    BYTE GetPendingKind(int k) const { return static_cast<BYTE>(m_pendingKinds[k]); }
+    int GetPendingCount() const { return static_cast<int>(m_pendingPos.size()); }
+    uint32_t GetPendingPosition(int k) const { return m_pendingPos[static_cast<size_t>(k)]; }
+    BYTE GetPendingKind(int k) const { return m_pendingKinds[static_cast<size_t>(k)]; }
     // Looks for links in script text (length bytes at the scan position) and adds them as pending
     // links of kinds 28 and 29. Does nothing unless scan scripts is on.
     void ScanScript(const char* text, int length);
@@ -227,9 +227,9 @@ private:
     CBuf m_formNames;
     CBuf m_formValues;
     uint32_t m_scanPos;
-    CGrowArray<uint32_t> m_pendingPos;
-    CBuf m_pendingKinds;
-    int m_pendingOwn; // pending links that are not script links
+    std::vector<uint32_t> m_pendingPos; // value positions of the links found in the current tag
+    std::vector<BYTE> m_pendingKinds;   // and their kinds
+    int m_pendingOwn;                   // pending links that are not script links
     BYTE m_inScriptTag;
     BYTE m_reportingScriptLink;
     LONG m_lastAppletIndex;

@@ -271,8 +271,7 @@ void CHtmlScanner::Rebase()
     FlushReports();
     if (m_edits.empty())
         return;
-    for (int k = 0; k < m_pendingPos.GetCount(); ++k) {
-        uint32_t& pos = m_pendingPos[k];
+    for (uint32_t& pos : m_pendingPos) {
         if (pos == kDropped)
             continue;
         pos = ReplacedAt(pos) || InAppliedDrop(pos) ? kDropped : MapThroughEdits(pos);
@@ -339,17 +338,20 @@ void CHtmlScanner::UpdateMarker(const Report& report, const CBuf& addressText, b
     const Marker& m = report.marker;
     CBuf& text = m_valueText;
     text.Empty();
-    if (report.script) {
-        AppendLiteral(text, kScriptMarker);
-        text.AppendBuf(addressText);
-        AppendLiteral(text, "*/");
-    } else {
-        if (!m.found)
-            AppendLiteral(text, " ");
-        AppendLiteral(text, kAttrMarker);
-        AppendLiteral(text, "\"");
-        text.AppendBuf(addressText);
-        AppendLiteral(text, "\"");
+    {
+        CPieces add(text, addressText.GetLength() + 16);
+        if (report.script) {
+            add.Add(kScriptMarker);
+            add.Add(addressText);
+            add.Add("*/");
+        } else {
+            if (!m.found)
+                add.Add(" ");
+            add.Add(kAttrMarker);
+            add.Add("\"");
+            add.Add(addressText);
+            add.Add("\"");
+        }
     }
     if (m.found) {
         AddEdit(m.start, m.end - m.start, text.GetData(), local ? text.GetLength() : 0);
@@ -398,23 +400,26 @@ void CHtmlScanner::ReplaceValue(const Report& report, const CBuf& replacement, C
         r.AppendBuf(fragment);
     CBuf& text = m_valueText;
     text.Empty();
-    bool addQuotes = v.quote == 0 && !v.inQuotedContent;
-    // A value that stood right after its name gets an '=' too: a quote there would hide the
-    // name from the next scan, which wants a word followed by a blank, '>' or '='.
-    if (v.quote == 0 && v.start == report.pos && !inserted)
-        AppendLiteral(text, "=");
-    if (addQuotes)
-        AppendLiteral(text, "\"");
-    for (int i = 0; i < r.GetLength();) {
-        const void* quote = std::memchr(r.GetData() + i, '"', static_cast<size_t>(r.GetLength() - i));
-        int end = quote ? static_cast<int>(static_cast<const char*>(quote) - r.GetData()) : r.GetLength();
-        text.AppendBytes(r.GetData() + i, end - i);
-        if (quote)
-            AppendLiteral(text, "%22");
-        i = end + 1;
+    {
+        CPieces add(text, 3 * r.GetLength() + 4); // every '"' may become "%22"
+        bool addQuotes = v.quote == 0 && !v.inQuotedContent;
+        // A value that stood right after its name gets an '=' too: a quote there would hide the
+        // name from the next scan, which wants a word followed by a blank, '>' or '='.
+        if (v.quote == 0 && v.start == report.pos && !inserted)
+            add.Add("=");
+        if (addQuotes)
+            add.Add("\"");
+        for (int i = 0; i < r.GetLength();) {
+            const void* quote = std::memchr(r.GetData() + i, '"', static_cast<size_t>(r.GetLength() - i));
+            int end = quote ? static_cast<int>(static_cast<const char*>(quote) - r.GetData()) : r.GetLength();
+            add.Add(r.GetData() + i, end - i);
+            if (quote)
+                add.Add("%22");
+            i = end + 1;
+        }
+        if (addQuotes)
+            add.Add("\"");
     }
-    if (addQuotes)
-        AppendLiteral(text, "\"");
     if (inserted) {
         inserted->AppendBuf(text);
         return;

@@ -21,6 +21,35 @@ template <size_t N> inline void AppendLiteral(CBuf& b, const char (&text)[N])
     b.AppendBytes(text, static_cast<int>(N - 1));
 }
 
+// Appends pieces to a buffer with one look for room: at most `most` bytes in all, written on
+// destruction's account (the buffer's length is set when the writer goes).
+class CPieces
+{
+public:
+    CPieces(CBuf& buf, int most) : m_buf(buf)
+    {
+        buf.Reserve(most + 1);
+        m_at = buf.GetData() + buf.GetLength();
+    }
+    ~CPieces() { m_buf.SetEnd(static_cast<int>(m_at - m_buf.GetData())); }
+    CPieces(const CPieces&) = delete;
+    CPieces& operator=(const CPieces&) = delete;
+
+    void Add(const void* data, int n)
+    {
+        if (n > 0) {
+            std::memcpy(m_at, data, static_cast<size_t>(n));
+            m_at += n;
+        }
+    }
+    void Add(const CBuf& b) { Add(b.GetData(), b.GetLength()); }
+    template <size_t N> void Add(const char (&text)[N]) { Add(text, static_cast<int>(N - 1)); }
+
+private:
+    CBuf& m_buf;
+    char* m_at;
+};
+
 // True for a replacement that is a full address ("http://", "https://", "ftp://").
 bool IsAbsoluteReplacement(const CBuf& r);
 

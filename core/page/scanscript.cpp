@@ -133,13 +133,13 @@ void CHtmlScanner::OnParamValue(uint32_t wordEnd)
 
 void CHtmlScanner::SettleParam()
 {
-    for (int k = 0; k < m_pendingKinds.GetLength();) {
-        int kind = SettleParamKind(static_cast<unsigned char>(m_pendingKinds[k]), m_paramIsResource, m_paramInCodebase);
+    for (int k = 0; k < static_cast<int>(m_pendingKinds.size());) {
+        int kind = SettleParamKind(m_pendingKinds[k], m_paramIsResource, m_paramInCodebase);
         if (kind == 0) {
             RemovePending(k);
             continue;
         }
-        m_pendingKinds[k] = static_cast<char>(kind);
+        m_pendingKinds[k] = static_cast<BYTE>(kind);
         ++k;
     }
 }
