@@ -350,10 +350,13 @@ int main(int argc, char** argv)
     bench::Phase singles4("run: thread per page, 1 message/link, 4 scans", "us/link", perSinglesLink);
     bench::Phase runs1("run: thread per page, runs of links, 1 scan", "us/link", perLink);
     bench::Phase runs4("run: thread per page, runs of links, 4 scans", "us/link", perLink);
-    bench::Phase smallScan("page of 10,000 links, report only", "ms", 1e3);
-    bench::Phase smallRewrite("page of 10,000 links, rewrite", "ms", 1e3);
-    bench::Phase largeScan("page of 50,000 links, report only", "ms", 1e3);
-    bench::Phase largeRewrite("page of 50,000 links, rewrite", "ms", 1e3);
+    // The link pages are scanned several times a round, so that a round's figure is no single
+    // short scan; the figure is per scan.
+    const int smallTimes = 25, largeTimes = 5;
+    bench::Phase smallScan("page of 10,000 links, report only", "ms", 1e3 / smallTimes);
+    bench::Phase smallRewrite("page of 10,000 links, rewrite", "ms", 1e3 / smallTimes);
+    bench::Phase largeScan("page of 50,000 links, report only", "ms", 1e3 / largeTimes);
+    bench::Phase largeRewrite("page of 50,000 links, rewrite", "ms", 1e3 / largeTimes);
 
     size_t opens = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -401,12 +404,15 @@ int main(int argc, char** argv)
             const std::vector<std::string>* page;
             const std::vector<PageResult>* ref;
             bool rewrite;
+            int times;
         };
-        for (const Single& s :
-             {Single{&smallScan, &small, &refSmall, false}, Single{&smallRewrite, &small, &refSmall, true},
-              Single{&largeScan, &large, &refLarge, false}, Single{&largeRewrite, &large, &refLarge, true}}) {
+        for (const Single& s : {Single{&smallScan, &small, &refSmall, false, smallTimes},
+                                Single{&smallRewrite, &small, &refSmall, true, smallTimes},
+                                Single{&largeScan, &large, &refLarge, false, largeTimes},
+                                Single{&largeRewrite, &large, &refLarge, true, largeTimes}}) {
             s.phase->Start();
-            ScanInPlace(target, *s.page, WM_SCAN_LINKS, s.rewrite, out);
+            for (int k = 0; k < s.times; ++k)
+                ScanInPlace(target, *s.page, WM_SCAN_LINKS, s.rewrite, out);
             s.phase->Stop();
             FinishInPlace(target, out);
             const PageResult& got = target.owner.Results()[0];
@@ -433,9 +439,13 @@ int main(int argc, char** argv)
     auto rate = [](const bench::Phase& p) { return 1e3 / p.MedianWall(); };
     std::printf("median rates: memchr %.0f MB/s, scan %.1f MB/s, scan and rewrite %.1f MB/s\n", rate(memchrPass),
                 rate(scanPass), rate(rewritePass));
-    std::printf("page of 50,000 links: rewrite %.2fx the scan; rewrite of 50,000 links %.2fx that of 10,000\n",
+    std::printf("CPU median rates: scan %.1f MB/s, scan and rewrite %.1f MB/s\n", 1e3 / scanPass.MedianCpu(),
+                1e3 / rewritePass.MedianCpu());
+    std::printf("page of 50,000 links: rewrite %.2fx the scan; rewrite of 50,000 links %.2fx that of 10,000 (wall "
+                "medians; CPU medians %.2fx and %.2fx)\n",
                 largeRewrite.MedianWall() / largeScan.MedianWall(),
-                largeRewrite.MedianWall() / smallRewrite.MedianWall());
+                largeRewrite.MedianWall() / smallRewrite.MedianWall(), largeRewrite.MedianCpu() / largeScan.MedianCpu(),
+                largeRewrite.MedianCpu() / smallRewrite.MedianCpu());
     std::printf("check: every round's links and pages equal the reference pass (in place, one message per link)\n");
     return 0;
 }

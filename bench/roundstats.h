@@ -61,6 +61,7 @@ public:
                     Median(m_wall), Max(m_wall), Min(m_cpu), Median(m_cpu), Max(m_cpu));
     }
     double MedianWall() const { return Median(m_wall); }
+    double MedianCpu() const { return Median(m_cpu); }
 
     static double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
     static double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
