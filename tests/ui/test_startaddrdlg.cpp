@@ -20,9 +20,9 @@
 #include "platform/gui/msgbox.h"
 #include "project/quarndoc.h"
 #include "project/stringtable.h"
-#include "tests/project/fakedoc.h"
 #include "tests/support/gui/guitest.h"
 #include "tests/ui/uitest.h"
+#include "ui/pagetree.h"
 #include "ui/resources.h"
 #include "ui/startaddrdlg.h"
 #include "ui/startcommands.h"
@@ -308,15 +308,21 @@ protected:
         ASSERT_TRUE(Start());
         doc = app->GetDocument();
         ASSERT_NE(nullptr, doc);
-        doc->SetTree(&tree);
+        tree = CPageTree::Get();
+        ASSERT_NE(nullptr, tree);
         doc->SetPathName(dir.File("site.kvd").c_str());
         QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override
+    // A root with its starting address, in the tree and selected there.
+    int AddRoot(const char* address, BYTE boundary, const char* account, const char* password, const char* title)
     {
-        if (doc)
-            doc->SetTree(nullptr);
-        UiTest::TearDown();
+        CUrl url(address, theDefaultUrl, false);
+        bool isNew = false;
+        const int root = doc->m_db.Add(url, LINK_HREF, ADDR_NONE, &isNew);
+        doc->m_db.StartAddrs().Add(CStartAddr(0, boundary, account, password, title, 6, 1, static_cast<DWORD>(root)));
+        doc->ShowInTree(*doc->m_db.GetRecord(root), false, false);
+        tree->SelectItem(tree->FindAddressItem(root));
+        return root;
     }
     // The state of a command of the window's menus and tool bar.
     bool Enabled(uint32_t id)
@@ -333,7 +339,7 @@ protected:
     }
 
     quarntest::TempDir dir{"quarn-startui"};
-    docfake::FakeTree tree;
+    CPageTree* tree = nullptr;
     CQuarnDoc* doc = nullptr;
 };
 
@@ -356,7 +362,8 @@ TEST_F(StartCommandsUi, NewStartingAddressThroughTheDialog)
     EXPECT_EQ(2, doc->m_lastBoundary);
     CUrl url("http://www.example.com/start/", theDefaultUrl, false);
     EXPECT_EQ(0, doc->m_db.Find(url));
-    ASSERT_EQ(1u, tree.items.size());
+    EXPECT_NE(nullptr, tree->FindAddressItem(0));
+    EXPECT_EQ(QStringLiteral("Example"), CPageTree::ItemText(0));
     EXPECT_TRUE(TargetEnables(ID_DELETE_ADDRESS));
     doc->SetPathName("");
     EXPECT_FALSE(TargetEnables(ID_DELETE_ADDRESS)); // an unsaved project has no folder
@@ -377,11 +384,7 @@ TEST_F(StartCommandsUi, NewStartingAddressThroughTheDialog)
 // password stays in this process.
 TEST_F(StartCommandsUi, CopyAndPasteOverTheClipboard)
 {
-    CUrl url("http://site.test/", theDefaultUrl, false);
-    bool isNew = false;
-    const int root = doc->m_db.Add(url, LINK_HREF, ADDR_NONE, &isNew);
-    doc->m_db.StartAddrs().Add(CStartAddr(0, 2, "acc", "secret-pw", "Site", 6, 1, static_cast<DWORD>(root)));
-    tree.selected = root;
+    AddRoot("http://site.test/", 2, "acc", "secret-pw", "Site");
     EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
     EXPECT_TRUE(Frame()->ExecuteCommand(ID_EDIT_COPY));
 
@@ -416,4 +419,35 @@ TEST_F(StartCommandsUi, CopyAndPasteOverTheClipboard)
     EXPECT_STREQ("", doc->m_db.StartAddrs()[2].GetAccount());
     EXPECT_STREQ("", doc->m_db.StartAddrs()[2].GetPassword());
     EXPECT_EQ(doc->m_lastDepth, doc->m_db.StartAddrs()[2].GetDepth());
+}
+
+// Properties of the starting address of the page selected in the tree: the address read-only,
+// the rest preset, and the tree shows the new title.
+TEST_F(StartCommandsUi, PropertiesOfTheSelectedStartingAddress)
+{
+    const int root = AddRoot("http://site.test/", 1, "acc", "pw", "Old title");
+    doc->m_db.StartAddrs()[0].SetLastRun(4321);
+    EXPECT_EQ(root, tree->GetSelectedAddress());
+    EXPECT_EQ(QStringLiteral("Old title"), CPageTree::ItemText(root));
+    std::string shownAddress, shownTitle;
+    bool readOnly = false;
+    SetModalDriver([&](QDialog* window) {
+        auto* address = Control<QLineEdit>(window, IDC_SA_ADDRESS);
+        shownAddress = address->text().toStdString();
+        readOnly = address->isReadOnly();
+        auto* title = Control<QLineEdit>(window, IDC_SA_TITLE);
+        shownTitle = title->text().toStdString();
+        quarntest::SaveShot(window, "startaddr-properties-window");
+        title->setText(QStringLiteral("New title"));
+        Control<QPushButton>(window, IDOK)->click();
+    });
+    EXPECT_TRUE(Enabled(ID_STARTING_ADDRESS_PROPERTIES));
+    EXPECT_TRUE(Frame()->ExecuteCommand(ID_STARTING_ADDRESS_PROPERTIES));
+    EXPECT_EQ("http://site.test/", shownAddress);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ("Old title", shownTitle);
+    EXPECT_STREQ("New title", doc->m_db.StartAddrs()[0].GetTitle());
+    EXPECT_STREQ("pw", doc->m_db.StartAddrs()[0].GetPassword());
+    EXPECT_EQ(4321u, doc->m_db.StartAddrs()[0].GetLastRun());
+    EXPECT_EQ(QStringLiteral("New title"), CPageTree::ItemText(root));
 }
