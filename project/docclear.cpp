@@ -44,7 +44,7 @@ void CQuarnDoc::OnDeleteAddress()
     if (!CollectSelection(true))
         return;
     const bool pagesOnly = m_selectionPagesOnly != 0;
-    if (pagesOnly && !(m_host && m_host->AskOkCancel(StartString(IDS_ASK_DELETE_ADDRESSES))))
+    if (pagesOnly && !(m_host && m_host->AskOkCancel(QuarnString(IDS_ASK_DELETE_ADDRESSES))))
         return;
     SetModifiedFlag();
     const CString folder = GetProjectFolder();
@@ -100,7 +100,7 @@ void CQuarnDoc::OnClearDatabase()
     m_silentClear = 0;
     if (m_db.GetRecordCount() == 0 || IsRunning())
         return;
-    if (!silent && !(m_host && m_host->AskOkCancelPlain(StartString(IDS_ASK_CLEAR_DATABASE))))
+    if (!silent && !(m_host && m_host->AskOkCancelPlain(QuarnString(IDS_ASK_CLEAR_DATABASE))))
         return;
     SetModifiedFlag();
     if (m_tree)

@@ -132,7 +132,7 @@ int CQuarnDoc::AddStartingAddress(CStartAddrData& d)
     const int index = m_db.Add(url, LINK_HREF, ADDR_NONE, &isNew);
     if (index < 0) {
         if (m_host)
-            m_host->ShowInfoMessage(StartString(IDS_ADDRESS_INVALID));
+            m_host->ShowInfoMessage(QuarnString(IDS_ADDRESS_INVALID));
         return -1;
     }
     SetModifiedFlag();
@@ -152,7 +152,7 @@ int CQuarnDoc::AddStartingAddress(CStartAddrData& d)
             }
         }
         if (m_host)
-            m_host->ShowInfoMessage(StartString(IDS_ADDRESS_PROMOTED));
+            m_host->ShowInfoMessage(QuarnString(IDS_ADDRESS_PROMOTED));
         return m_lastStartAddr;
     }
     // A new address, or a root given again: the starting address that names it is replaced.
@@ -216,7 +216,7 @@ void CQuarnDoc::OnEditStartingAddress()
     aliases->m_firstText = d.m_alias1;
     aliases->m_secondText = d.m_alias2;
     aliases->Compile();
-    if (secondChanged && !IsRunning() && m_host->AskYesNo(StartString(IDS_ASK_CLEAR_FOR_ALIASES))) {
+    if (secondChanged && !IsRunning() && m_host->AskYesNo(QuarnString(IDS_ASK_CLEAR_FOR_ALIASES))) {
         m_silentClear = 1;
         OnClearDatabase();
     }

@@ -1,4 +1,5 @@
-// The ids of the texts that the starting-address and selection commands show.
+// The ids of the texts that the starting-address and selection commands show (the texts are in
+// the program's one table, QuarnString of project/stringtable.h).
 #pragma once
 
 #include "platform/types.h"
@@ -11,6 +12,3 @@ enum : UINT {
     IDS_ASK_CLEAR_DATABASE = 7092,
     IDS_ASK_CLEAR_FOR_ALIASES = 7228,
 };
-
-// The text of one of these ids (also the run's and the program's others).
-const char* StartString(UINT id);

@@ -23,6 +23,7 @@
 #include "ui/mainframe.h"
 #include "ui/messages.h"
 #include "ui/resources.h"
+#include "ui/startcommands.h"
 #include "ui/wizard.h"
 
 const char QUARN_MAKER_KEY[] = "Corvantis";
@@ -315,6 +316,11 @@ bool CQuarnApp::CreateDocumentAndFrame()
     m_doc->SetHost(m_frame.get());
     m_docCommands = std::make_unique<CDocCommands>(m_doc.get(), m_frame.get());
     m_frame->AddCommandTarget(m_docCommands.get());
+    m_startCommands = std::make_unique<CStartCommands>(m_doc.get());
+    m_frame->AddCommandTarget(m_startCommands.get());
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<CStartClipboard>();
+    m_doc->SetClipboard(m_clipboard.get());
     m_frame->AddCommandTarget(this);
     if (!m_frame->Create()) {
         m_doc->SetHost(nullptr);

@@ -18,6 +18,8 @@
 
 class CDocCommands;
 class CMainFrame;
+class CStartClipboard;
+class CStartCommands;
 class CQuarnDoc;
 
 // The profile's key: "Software\Corvantis\" and the product's name (project/runstrings.h).
@@ -144,6 +146,8 @@ private:
     std::unique_ptr<CQuarnDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CDocCommands> m_docCommands;
+    std::unique_ptr<CStartCommands> m_startCommands;
+    std::unique_ptr<CStartClipboard> m_clipboard;
     bool m_exited = false;
 };
 

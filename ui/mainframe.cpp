@@ -33,6 +33,7 @@
 #include "ui/progressdlg.h"
 #include "ui/projectname.h"
 #include "ui/resources.h"
+#include "ui/startaddrdlg.h"
 
 namespace
 {
@@ -573,6 +574,22 @@ void CMainFrame::KillRestartTimer()
 {
     ::KillTimer(GetSafeHwnd(), IDT_RESTART);
     m_restartSet = false;
+}
+
+bool CMainFrame::AskOkCancelPlain(const CString& text)
+{
+    return AfxMessageBox(BytesToDisplay(text.GetString()), MB_OKCANCEL) == IDOK;
+}
+
+bool CMainFrame::EditStartAddress(CStartAddrData& data, bool addressEditable)
+{
+    return RunStartAddrDlg(data, addressEditable, this);
+}
+
+bool CMainFrame::IsRelinkRequested()
+{
+    CQuarnApp* app = QuarnApp();
+    return app && app->m_cmdInfo.m_relink;
 }
 
 bool CMainFrame::AskYesNo(const CString& text)

@@ -111,6 +111,9 @@ public:
     void SetStatusText(const CString& text) override;
     void ReportException(const CException& e) override;
     bool AskOkCancel(const CString& text) override;
+    bool AskOkCancelPlain(const CString& text) override;
+    bool EditStartAddress(CStartAddrData& data, bool addressEditable) override;
+    bool IsRelinkRequested() override;
     bool AskFileName(bool save, const CString& title, const CString& filter, const char* defaultExt,
                      CString& path) override;
     std::unique_ptr<CDocProgress> CreateProgress(const CString& caption, bool showBar, bool showPercent,

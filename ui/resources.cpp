@@ -8,6 +8,7 @@
 #include "ui/dialogres.h"
 #include "ui/images.h"
 #include "ui/propresources.h"
+#include "ui/startaddrdlg.h"
 
 namespace
 {
@@ -174,6 +175,7 @@ CResourceTable BuildTable()
     table.AddDialog(IDD_PROGRESS, kProgressRes);
     table.AddDialog(IDD_TIMED_MESSAGE, kTimedMessageRes);
     AddDialogResources(table);
+    table.AddDialog(IDD_START_ADDRESS, StartAddrDlgTemplate());
     table.AddIcon(IDR_MAINFRAME, kAppIcon);
     table.AddIcon(IDI_TIMED_MESSAGE, kInfoIcon);
     table.AddBitmap(IDR_THREADBAR, kThreadImages);

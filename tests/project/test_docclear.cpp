@@ -91,7 +91,7 @@ TEST(DeleteAddress, FromTheTreeAsksAndHidesThePage)
     p.host.answerOk = false;
     p.doc.OnDeleteAddress();
     ASSERT_EQ(1u, p.host.questions.size());
-    EXPECT_EQ(StartString(IDS_ASK_DELETE_ADDRESSES), p.host.questions[0]);
+    EXPECT_EQ(QuarnString(IDS_ASK_DELETE_ADDRESSES), p.host.questions[0]);
     EXPECT_TRUE(Exists(p.pagePath));
     EXPECT_FALSE(p.Rec(p.page).HasFlag(AF_DELETED));
     EXPECT_TRUE(p.list.removed.empty());
@@ -231,7 +231,7 @@ TEST(ClearDatabase, KeepsTheStartingAddressesAndEmptiesTheRest)
     p.host.answerOk = false;
     p.doc.OnClearDatabase();
     ASSERT_EQ(1u, p.host.plainQuestions.size());
-    EXPECT_EQ(StartString(IDS_ASK_CLEAR_DATABASE), p.host.plainQuestions[0]);
+    EXPECT_EQ(QuarnString(IDS_ASK_CLEAR_DATABASE), p.host.plainQuestions[0]);
     EXPECT_EQ(7, p.doc.m_db.GetRecordCount());
     EXPECT_TRUE(Exists(p.Folder()));
 

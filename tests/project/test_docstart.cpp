@@ -137,7 +137,7 @@ TEST(StartAddrs, AnAddressThatCannotBeStoredIsReported)
         CStartAddrData d = Carrier(text);
         EXPECT_EQ(-1, p.doc.AddStartingAddress(d)) << text;
         ASSERT_EQ(1u, p.host.infos.size()) << text;
-        EXPECT_EQ(StartString(IDS_ADDRESS_INVALID), p.host.infos[0]);
+        EXPECT_EQ(QuarnString(IDS_ADDRESS_INVALID), p.host.infos[0]);
         EXPECT_EQ(0, p.doc.m_db.GetRecordCount());
         EXPECT_EQ(0, p.Starts().GetCount());
         EXPECT_EQ(-1, p.doc.m_lastStartAddr);
@@ -179,7 +179,7 @@ TEST(StartAddrs, ALinkIsPromotedAndItsPagesMoveUnderIt)
     EXPECT_EQ(p.root, p.tree.Parent(p.page));
     EXPECT_EQ(-2, p.tree.Parent(p.image)); // files have no tree item
     ASSERT_EQ(1u, p.host.infos.size());
-    EXPECT_EQ(StartString(IDS_ADDRESS_PROMOTED), p.host.infos[0]);
+    EXPECT_EQ(QuarnString(IDS_ADDRESS_PROMOTED), p.host.infos[0]);
     EXPECT_EQ(1, p.doc.m_lastStartAddr);
     // Its records now take their starting address from the new root.
     CActiveAddrDb active(p.doc.m_db);
@@ -342,7 +342,7 @@ TEST(StartAddrs, AChangedAliasOffersToClearTheDatabase)
     p.host.answerYes = false;
     p.doc.OnEditStartingAddress();
     ASSERT_EQ(1u, p.host.yesNoQuestions.size());
-    EXPECT_EQ(StartString(IDS_ASK_CLEAR_FOR_ALIASES), p.host.yesNoQuestions[0]);
+    EXPECT_EQ(QuarnString(IDS_ASK_CLEAR_FOR_ALIASES), p.host.yesNoQuestions[0]);
     EXPECT_EQ(5, p.doc.m_db.GetRecordCount());
 
     p.host.user = [](CStartAddrData& d) {

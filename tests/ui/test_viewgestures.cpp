@@ -15,6 +15,7 @@
 #include "platform/gui/app.h"
 #include "platform/profile.h"
 #include "project/quarndoc.h"
+#include "project/startstrings.h"
 #include "tests/support/servers.h"
 #include "tests/support/sitegen.h"
 #include "tests/ui/uitest.h"
@@ -26,27 +27,6 @@ namespace
 {
 
 using quarntest::UiTest;
-
-// Records the commands the main window routes to it.
-struct CommandLog : CCmdTarget {
-    std::vector<uint32_t> ids;
-    uint32_t watched;
-    explicit CommandLog(uint32_t id) : watched(id) {}
-    bool OnCommand(uint32_t id) override
-    {
-        if (id != watched)
-            return false;
-        ids.push_back(id);
-        return true;
-    }
-    bool OnUpdateCommand(CCmdUI& ui) override
-    {
-        if (ui.m_nID != watched)
-            return false;
-        ui.Enable(true);
-        return true;
-    }
-};
 
 // What a pop-up menu showed when it opened; it is closed at once.
 struct MenuSeen {
@@ -227,9 +207,6 @@ TEST_F(ViewGestures, ClicksFillTheListAndRightClicksSelectBeforeTheirMenu)
 TEST_F(ViewGestures, DeleteTabAndEnter)
 {
     MakeProject();
-    CommandLog deletes(ID_DELETE_ADDRESS);
-    Frame()->AddCommandTarget(&deletes);
-    Frame()->UpdateCommandUI();
     viewtest::FakeDesktop desktop;
     desktop.apps[".gif"] = viewtest::App("Pictures", "/usr/bin/pictures %f");
 
@@ -245,11 +222,23 @@ TEST_F(ViewGestures, DeleteTabAndEnter)
     QTest::keyClick(tree, Qt::Key_Backtab);
     EXPECT_TRUE(list->hasFocus());
 
-    // Delete in either pane asks the main window for the Delete command.
+    // Delete in either pane runs the Delete command. In the list it asks nothing (the root's own
+    // row is marked deleted and stays in the tree); in the tree it asks first about the page
+    // (answered Cancel here, so it stays).
+    boxAnswer = IDCANCEL;
+    boxes.clear();
+    ASSERT_GE(list->FindRow(static_cast<uint32_t>(root)), 0);
+    list->SelectRow(list->FindRow(static_cast<uint32_t>(root)));
     QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(doc->m_db.GetRecord(root)->HasFlag(AF_DELETED));
+    EXPECT_NE(nullptr, tree->FindAddressItem(root));
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Delete);
-    EXPECT_EQ((std::vector<uint32_t>{ID_DELETE_ADDRESS, ID_DELETE_ADDRESS}), deletes.ids);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(QuarnString(IDS_ASK_DELETE_ADDRESSES), boxes[0].text);
+    EXPECT_FALSE(doc->m_db.GetRecord(root)->HasFlag(AF_HIDDEN));
+    boxAnswer = IDOK;
 
     // Enter on the stored file's row opens it with its type's application.
     tree->Expand(tree->FindAddressItem(root), true);
