@@ -2,21 +2,30 @@
 // locale, items of every kind, and the rows a list shows.
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/fileops.h"
 
 #include "platform/gui/modal.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/resource.h"
+#include "platform/programpaths.h"
+#include "platform/thread.h"
 #include "scheduler/gui/itemlist.h"
+#include "scheduler/gui/mainframe.h"
+#include "scheduler/gui/quarnplanapp.h"
 #include "scheduler/gui/resources.h"
 #include "scheduler/maindoc.h"
 #include "scheduler/regvalue.h"
 #include "scheduler/stringtable.h"
 #include "scheduler/tempstring.h"
+#include "tests/support/gui/guitest.h"
 #include "tests/support/testenv.h"
 
 namespace schedtest
@@ -106,6 +115,46 @@ protected:
     quarntest::ScopedTimeZone tz{"Europe/Berlin"};
     std::vector<std::string> boxes;
     int answer = IDOK;
+};
+
+// The application made and started as the program makes it, a schedule file to start it with, and
+// the texts of the list's cells.
+class SchedulerApp : public SchedulerWindows
+{
+protected:
+    CQuarnplanApp& Start(const std::vector<std::string>& arguments)
+    {
+        app = std::make_unique<CQuarnplanApp>();
+        started = app->InitInstance(arguments);
+        return *app;
+    }
+    // A schedule file holding these items.
+    void WriteSchedule(const std::vector<CScheduleItem>& items)
+    {
+        CMainDoc doc;
+        for (const CScheduleItem& item : items)
+            doc.m_items.InsertAt(static_cast<int>(doc.m_items.GetCount()), item);
+        fileops::MakeFolderPath(QuarnConfigFolder().c_str(), 0700);
+        ASSERT_TRUE(doc.SaveTo(CStrRef(ScheduleFilePath().c_str())));
+    }
+    // Waits for the runs under way to be collected and for the worker threads, then ends the
+    // application.
+    void EndApp()
+    {
+        if (app && app->Document()) {
+            EXPECT_TRUE(quarntest::WaitUntil([&] { return app->Document()->GetLiveRunCount() == 0; }, 60000));
+        }
+        app.reset();
+        EXPECT_TRUE(WaitForWorkerThreads(10000));
+    }
+    std::string Cell(int row, int column) const
+    {
+        CMainList* list = app->Frame()->List();
+        return list->model()->data(list->model()->index(row, column)).toString().toStdString();
+    }
+
+    std::unique_ptr<CQuarnplanApp> app;
+    bool started = false;
 };
 
 } // namespace schedtest

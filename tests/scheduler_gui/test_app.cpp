@@ -40,12 +40,12 @@ const std::string kFake = std::string(QUARN_BINARY_DIR) + "/tests/tool_fakequarn
 const char kResultRoot[] = "SOFTWARE\\Corvantis\\Tarnwick Quarn Scheduler";
 const char kUserRoot[] = "Software\\Corvantis\\Tarnwick Quarn Scheduler\\";
 
-class App : public SchedulerWindows
+class App : public SchedulerApp
 {
 protected:
     void SetUp() override
     {
-        SchedulerWindows::SetUp();
+        SchedulerApp::SetUp();
         struct stat st;
         ASSERT_EQ(stat(kFake.c_str(), &st), 0) << "build tool_fakequarn first: " << kFake;
         SetMainProgramPath(CStrRef(kFake.c_str()));
@@ -56,29 +56,10 @@ protected:
     }
     void TearDown() override
     {
-        if (app && app->Document()) {
-            EXPECT_TRUE(quarntest::WaitUntil([&] { return app->Document()->GetLiveRunCount() == 0; }, 20000));
-        }
-        app.reset();
-        EXPECT_TRUE(WaitForWorkerThreads(5000));
+        EndApp();
         CTrayIcon::OverrideTrayAvailable(-1);
         SetMainProgramPath(CStrRef());
-        SchedulerWindows::TearDown();
-    }
-    CQuarnplanApp& Start(const std::vector<std::string>& arguments)
-    {
-        app = std::make_unique<CQuarnplanApp>();
-        started = app->InitInstance(arguments);
-        return *app;
-    }
-    // A schedule file holding these items.
-    void WriteSchedule(const std::vector<CScheduleItem>& items)
-    {
-        CMainDoc doc;
-        for (const CScheduleItem& item : items)
-            doc.m_items.InsertAt(static_cast<int>(doc.m_items.GetCount()), item);
-        fileops::MakeFolderPath(QuarnConfigFolder().c_str(), 0700);
-        ASSERT_TRUE(doc.SaveTo(CStrRef(ScheduleFilePath().c_str())));
+        SchedulerApp::TearDown();
     }
     std::string Project(const std::string& name, const std::string& control)
     {
@@ -95,14 +76,6 @@ protected:
         WriteSchedule({item});
         return Start({"/a"});
     }
-    std::string Cell(int row, int column)
-    {
-        CMainList* list = app->Frame()->List();
-        return list->model()->data(list->model()->index(row, column)).toString().toStdString();
-    }
-
-    std::unique_ptr<CQuarnplanApp> app;
-    bool started = false;
     quarntest::TempDir dir{"quarn-app"};
 };
 
