@@ -190,6 +190,24 @@ TEST(DeleteAddress, ARecordWithoutALocalNameDeletesNothing)
     EXPECT_TRUE(p.Rec(never).HasFlag(AF_DELETED | AF_DISABLED));
 }
 
+// A path past the 258 characters of other systems is deleted all the same: this one's limit is
+// its own.
+TEST(DeleteAddress, ALongPathIsDeleted)
+{
+    StartDoc p;
+    p.doc.m_settings.SetFlag(PS_REPLICATE_DIRS, true);
+    const int root = p.AddRoot("http://site.test/");
+    const std::string dirs = std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+    const int file = p.Add(("http://site.test/" + dirs + "long.txt").c_str(), root, 200, 2, 1);
+    const std::string path = p.Store(file, "long");
+    ASSERT_GT(path.size(), 258u);
+    ASSERT_TRUE(Exists(path));
+    p.list.focus = true;
+    p.list.selectedRows = {{file, 2}};
+    p.doc.OnDeleteAddress();
+    EXPECT_FALSE(Exists(path));
+}
+
 TEST(DeleteAddress, ARunningProjectDequeuesTheAddresses)
 {
     StoredSite p;
@@ -227,6 +245,10 @@ TEST(ClearDatabase, KeepsTheStartingAddressesAndEmptiesTheRest)
     p.doc.m_settings.SetNumber(PS_BYTES_RECEIVED, 30);
     p.doc.m_settings.SetNumber(PS_SHORT_NAME_COUNTER, static_cast<DWORD>(-4));
     p.doc.m_cookieJar.Add(CCookie());
+    {
+        CActiveAddrDb active(p.doc.m_db);
+        p.doc.SetSessionStatus(p.Rec(p.page), 404); // indexes of the old records
+    }
 
     p.host.answerOk = false;
     p.doc.OnClearDatabase();
@@ -268,6 +290,7 @@ TEST(ClearDatabase, KeepsTheStartingAddressesAndEmptiesTheRest)
     EXPECT_EQ(0u, p.doc.m_settings.GetNumber(PS_BYTES_RECEIVED));
     EXPECT_EQ(0, p.doc.m_settings.GetSigned(PS_SHORT_NAME_COUNTER));
     EXPECT_EQ(0, p.doc.m_cookieJar.GetCount());
+    EXPECT_EQ(0, p.doc.m_sessionStatus.GetCount());
     EXPECT_EQ(2u, p.tree.items.size());
     EXPECT_GE(p.list.clears, 1);
     EXPECT_TRUE(p.doc.IsModified());

@@ -128,6 +128,18 @@ TEST(RunReport, ReplacesTheLastReportWhole)
     EXPECT_NE(std::string::npos, quarntest::ReadFile(report).find("http://other.test/"));
 }
 
+// A project without a path (never saved) names no report.
+TEST(RunReport, NoPathNoReport)
+{
+    ReportDoc p;
+    p.doc.SetPathName("");
+    p.AddRoot("http://site.test/");
+    p.doc.m_settings.SetFlag(PS_WRITE_REPORT, true);
+    p.doc.WriteReport();
+    EXPECT_TRUE(p.reportHost.reportPath.IsEmpty());
+    EXPECT_FALSE(Exists(".rep"));
+}
+
 // Which records are dead after a run: stored before (a local file and a 2xx status) and given a
 // failure in this run. The dead lose their file and their local name and take this run's status.
 TEST(DeadFiles, TableOfCases)

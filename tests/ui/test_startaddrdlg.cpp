@@ -138,6 +138,20 @@ TEST_F(StartDialog, ModesAndSchemesThatCannotBeUsed)
     EXPECT_EQ(1, dlg.m_boundary);
     EXPECT_FALSE(Enabled(dlg, IDC_SA_EXT_DEPTH));
 
+    // Mode 3 chosen, then an address without it: no external depth either.
+    Control<QRadioButton>(&dlg, IDC_SA_BOUNDARY_3)->click();
+    Type(dlg, "ftp://ftp.example.org/pub/");
+    EXPECT_EQ(3, dlg.m_boundary);
+    EXPECT_FALSE(Enabled(dlg, IDC_SA_BOUNDARY_3));
+    EXPECT_FALSE(Enabled(dlg, IDC_SA_EXT_DEPTH));
+    Control<QRadioButton>(&dlg, IDC_SA_BOUNDARY_1)->click();
+    // A depth out of range is told about at OK, not while the address is typed or a mode chosen.
+    Control<QLineEdit>(&dlg, IDC_SA_DEPTH)->setText(QStringLiteral("70000"));
+    Type(dlg, "www.example.com/dir/");
+    Control<QRadioButton>(&dlg, IDC_SA_BOUNDARY_FIRST)->click();
+    EXPECT_TRUE(boxes.empty());
+    Control<QLineEdit>(&dlg, IDC_SA_DEPTH)->setText(QStringLiteral("3"));
+
     Type(dlg, "news:comp.lang.c");
     EXPECT_TRUE(dlg.IsDlgButtonChecked(IDC_SA_BOUNDARY_FIRST));
     for (uint32_t id : {IDC_SA_BOUNDARY_1, IDC_SA_BOUNDARY_2, IDC_SA_BOUNDARY_3})
