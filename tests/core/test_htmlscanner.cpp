@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <ostream>
@@ -245,8 +246,13 @@ TEST(HtmlScanner, ManyScriptStringsScanInLinearTime)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     timeFor(2000); // warm up
-    double small = timeFor(10000);
-    double large = timeFor(80000);
+    // The fastest of a few tries each, taken in turn, so that a busy machine's pauses (which only
+    // ever add time) do not decide: linear gives about 8 times, the old pairwise walk some 60.
+    double small = 1e9, large = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        small = std::min(small, timeFor(10000));
+        large = std::min(large, timeFor(80000));
+    }
     EXPECT_LT(large, 24 * small + 0.05) << small << " s then " << large << " s";
 }
 
