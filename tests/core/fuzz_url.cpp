@@ -90,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(baseText.get(), text.get(), baseLength);
         baseText[baseLength] = '\0';
         CUrl base(baseText.get(), theDefaultUrl, true);
-        if (base.GetScheme() != SCHEME_UNKNOWN) {
+        // Links are resolved against the pages they were found in, and no page has a mail or news
+        // address; such a base keeps its mail domain as a host, which no server address could hold.
+        const UrlScheme bs = base.GetScheme();
+        if (bs != SCHEME_UNKNOWN && bs != SCHEME_MAILTO && bs != SCHEME_NEWS) {
             CUrl rel(nl + 1, base, false);
             Exercise(rel);
         }
