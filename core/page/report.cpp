@@ -117,8 +117,8 @@ void CHtmlScanner::GiveLinkArray()
 }
 
 // The address text of a value: the bytes that cannot stand in a marker encoded, control bytes
-// removed, blanks trimmed at both ends; when fragment is given, the text from the first '#' on is
-// cut off into it.
+// removed, blanks trimmed at both ends; when fragment is given, the text from the '#' that begins
+// the fragment on is cut off into it.
 void CHtmlScanner::CleanAddressText(CBuf& text, const char* d, int n, bool script, CBuf* fragment)
 {
     text.Empty();
@@ -136,7 +136,7 @@ void CHtmlScanner::CleanAddressText(CBuf& text, const char* d, int n, bool scrip
             --n;
         text.AppendBytes(d + from, n - from);
     }
-    int hash = FindByte(text, '#');
+    int hash = FindFragmentStart(text);
     if (hash >= 0) {
         if (fragment)
             fragment->AppendBytes(text.GetData() + hash, text.GetLength() - hash);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/base/buf.h"
+#include "platform/ascii.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,22 @@ inline int FindByte(const CBuf& b, char c)
 {
     const void* hit = b.IsEmpty() ? nullptr : std::memchr(b.GetData(), c, static_cast<size_t>(b.GetLength()));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - b.GetData()) : -1;
+}
+
+// Offset of the '#' that begins a link's fragment, or -1. The '#' of a decimal character
+// reference ("&#38;") belongs to the address, whose references are decoded later: page generators
+// write the '&' between query pairs that way.
+inline int FindFragmentStart(const CBuf& b)
+{
+    const char* d = b.GetData();
+    const int n = b.GetLength();
+    for (int at = FindByte(b, '#'); at >= 0;) {
+        if (at == 0 || d[at - 1] != '&' || at + 1 >= n || !IsDigit(static_cast<unsigned char>(d[at + 1])))
+            return at;
+        const void* next = std::memchr(d + at + 1, '#', static_cast<size_t>(n - at - 1));
+        at = next ? static_cast<int>(static_cast<const char*>(next) - d) : -1;
+    }
+    return -1;
 }
 
 // Appends a literal text (its length known at compile time).

@@ -49,6 +49,12 @@ TEST(HtmlScanner, ReportsTheLinksOfEachConstruct)
         {"script src with scripts off still counts", "<script src=x.js></script>", {{27, D + "x.js"}}},
         {"embed", "<embed src=m.mid>", {{4, D + "m.mid"}}},
         {"fragment is cut", "<a href=\"a.html#top\">", {{1, D + "a.html"}}},
+        // The '#' of a decimal reference is the address's own (page generators write '&' so); only
+        // decimal references are decoded, so a hexadecimal one is a fragment.
+        {"numeric references are no fragment",
+         "<a href=\"s.cgi?x=1&#38;y=2\"><a href='s.cgi?a=1&#038;b=2#top'><a href=s.cgi?c=1&#x26;d=2#t><a "
+         "href=p.html#&#38;>",
+         {{1, D + "s.cgi?x=1&y=2"}, {1, D + "s.cgi?a=1&b=2"}, {1, D + "s.cgi?c=1&"}, {1, D + "p.html"}}},
         {"blanks and control bytes", "<a href=\" a\r\n.html \">", {{1, D + "a.html"}}},
         {"unknown scheme is not reported", "<a href=\"news\">a</a><a href=\"foo:y\">", {{1, D + "news"}}},
         {"mailto",
