@@ -224,6 +224,9 @@ public:
     int GetLinkMode();
     // The mode of a target that was not retrieved.
     int GetDefaultLinkMode() const;
+    // The mode its links are written with now: that of GetLinkMode, but for a record queued and
+    // not yet answered the one it will have once retrieved.
+    int GetEffectiveLinkMode();
     // The text that replaces a link to this record on page pageIndex; out is returned.
     CBuf& MakeLinkText(CBuf& out, int pageIndex, const CLinkInfo& link);
     // The client-map text of a server-side image map; empty for none.

@@ -22,6 +22,12 @@ public:
     // Pairs left for the page.
     int CountPage(DWORD page) const;
     int GetCount() const { return static_cast<int>(m_pairs.size()); }
+    // Calls fn(target) for every target with a pair left.
+    template <class Fn> void ForEachTarget(Fn fn) const
+    {
+        for (const auto& entry : m_byTarget)
+            fn(entry.first);
+    }
     bool IsEmpty() const { return m_pairs.empty(); }
     void Clear();
 

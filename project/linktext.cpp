@@ -104,6 +104,77 @@ int CAddrRec::GetLinkMode()
     return shortNames ? 4 : 2;
 }
 
+int CAddrRec::GetEffectiveLinkMode()
+{
+    // A record queued for retrieval and not answered yet is linked as it will read once
+    // retrieved; its pages are rescanned only when that turns out otherwise. Short names cannot
+    // be known before the file is stored, so they get no such guess.
+    // At the end of the run every target's text is final.
+    const WORD status = GetStatus();
+    if (!HasFlag(AF_QUEUED) || (status >= 200 && status <= 299) || IsRedirect() || Settings().GetFlag(PS_SHORT_NAMES) ||
+        g_pQuarnDoc->GetRunState().IsEnding())
+        return GetLinkMode();
+    SetStatus(200);
+    const int mode = GetLinkMode();
+    SetStatus(status);
+    return mode;
+}
+
+DWORD CQuarnDoc::LinkSignature(CAddrRec& rec)
+{
+    CActiveAddrDb active(m_db);
+    // What the text of a link to the record is made of: the mode, and for each mode what it reads
+    // (the target's local name by its number, with the type when an extension is added, the
+    // reason, the map text).
+    DWORD h = 2166136261u;
+    auto mix = [&h](DWORD v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 16777619u;
+        }
+    };
+    CAddrRec* t = &rec;
+    for (int steps = m_db.GetRecordCount() + 1; t->IsRedirect() && steps > 0; --steps) {
+        if (t->IsBadRedirect()) {
+            mix(0xBAD);
+            mix(rec.GetIndex());
+            return h | 1;
+        }
+        t = m_db.GetRecord(t->GetRedirectIndex());
+    }
+    // The mode the links are written with: the cached one when there is one.
+    int mode = t->GetLinkModeCache();
+    if (mode == 0)
+        mode = t->GetEffectiveLinkMode();
+    mix(static_cast<DWORD>(mode));
+    mix(t->GetIndex());
+    switch (mode) {
+    case 1:
+    case 3:
+        mix(static_cast<DWORD>(t->GetLocalFile()));
+        break;
+    case 2:
+    case 4:
+        mix(static_cast<DWORD>(t->GetLocalFile()));
+        mix(t->GetTypeNumber());
+        break;
+    case 5:
+        mix(static_cast<DWORD>(CString(t->GetReasonText()).GetLength()));
+        mix(t->GetStatus());
+        mix(t->GetFlags() & (AF_DELETED | AF_DISABLED));
+        break;
+    case 9: {
+        const CBuf text = t->GetAltText();
+        for (int i = 0; i < text.GetLength(); ++i)
+            mix(static_cast<unsigned char>(text[i]));
+        break;
+    }
+    default:
+        break;
+    }
+    return h | 1; // never 0: 0 stands for "not known"
+}
+
 CBuf CAddrRec::GetAltText() const
 {
     const WORD n = GetRedirectIndex();
@@ -164,7 +235,7 @@ CBuf& CAddrRec::MakeLinkText(CBuf& out, int pageIndex, const CLinkInfo& link)
     }
     CAddrRec& t = *target;
     if ((t.GetFlags() & AF_LINK_MODE_MASK) == 0)
-        t.SetLinkModeCache(t.GetLinkMode());
+        t.SetLinkModeCache(t.GetEffectiveLinkMode());
     const BYTE kind = t.GetLinkKind();
     if (kind == LINK_APPLET_CODE || kind == 12 || kind == LINK_OBJECT || kind == LINK_APPLET_RESOURCE2) {
         out = pagetext::LocalLinkText(CBuf(t.GetFileName()));

@@ -149,8 +149,12 @@ CLocalNamer::CLocalNamer(CProjectSettings& settings, CAddrDb& db, int projectPat
 
 CBuf CLocalNamer::ServerFolder(const CAddrRec& rec)
 {
-    if (rec.GetScheme() != SCHEME_DRIVE)
-        return CBuf(rec.GetHost());
+    if (rec.GetScheme() != SCHEME_DRIVE) {
+        // A user name and password written into a starting address name no folder.
+        const char* host = rec.GetHost();
+        const char* at = std::strrchr(host, '@');
+        return CBuf(at ? at + 1 : host);
+    }
     WORD drive = rec.GetPort();
     if (drive < 26) {
         char letter[2] = {static_cast<char>('a' + drive), 0};

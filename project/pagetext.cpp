@@ -83,7 +83,8 @@ CBuf JsString(const char* text)
 
 CBuf JavascriptLink(const CBuf& script)
 {
-    return PercentEncoded(script, [](unsigned char c) { return c == '%' || (BreaksPage(c) && c != ' ' && c != '\''); });
+    return PercentEncoded(
+        script, [](unsigned char c) { return c == '%' || c == '&' || (BreaksPage(c) && c != ' ' && c != '\''); });
 }
 
 } // namespace pagetext

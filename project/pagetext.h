@@ -18,8 +18,9 @@ CBuf LocalLinkText(const CBuf& path);
 // The text as the content of a single-quoted JavaScript string: backslash first, both quotes,
 // control bytes and '<' escaped ('<' as \x3C, so that no "</script>" can appear).
 CBuf JsString(const char* text);
-// A javascript: link as an attribute value: its '%' become %25, so that the browser's decoding of
-// the link gives back exactly the script that was built.
+// A javascript: link as an attribute value: its '%' become %25 and its '&' %26, so that neither
+// the attribute's character references nor the browser's decoding of the link change the script
+// that was built.
 CBuf JavascriptLink(const CBuf& script);
 
 } // namespace pagetext

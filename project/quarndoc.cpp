@@ -33,6 +33,7 @@ CQuarnDoc::CQuarnDoc()
 
 CQuarnDoc::~CQuarnDoc()
 {
+    m_stores.Clear();
     m_conversionProgress.reset();
     if (g_pActiveAddrDb == &m_db)
         g_pActiveAddrDb = nullptr;

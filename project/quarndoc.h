@@ -24,6 +24,7 @@
 #include "project/runnet.h"
 #include "project/runqueue.h"
 #include "project/runstate.h"
+#include "project/runstore.h"
 #include "project/settings.h"
 #include "project/store.h"
 
@@ -284,6 +285,17 @@ public:
     // A rescan writes a page again after relinking and counts no new file. A page body whose path
     // ends in htm or html gets "<html>" in front when it does not begin with it.
     int StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath);
+    // The store's steps around the write: whether there is anything to write (with the relative
+    // path, and "<html>" put in front of a page body), and the counters and limits once a write
+    // replaced oldSize bytes by newSize.
+    bool PrepareStore(CBuf& body, CAddrRec& rec, const char* spillPath, CBuf& relative);
+    void AccountStore(bool rescan, ULONGLONG oldSize, ULONGLONG newSize);
+    // During a run: the store with its write made by a worker (project/runstore.cpp); outside a
+    // run, or with short names, StoreRetrievedFile itself.
+    void StoreDuringRun(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath);
+    void OnStoresDone();
+    // True while a write of the record's file is begun or due.
+    bool IsStoring(int record) const;
     // Reads the file a local-drive record names, for the run to process as a finished request:
     // status 200 with the body, the request time and the file's modification time; 404 when it
     // cannot be read, is empty or is not a regular file; 709 when the record is not below a
@@ -413,7 +425,8 @@ private:
     void CountProbeAnswer(int mapIndex);
     void SetMapText(CAddrRec& map, const CBuf& text);
     // Relinking (relink.cpp).
-    int CurrentLinkMode(CAddrRec& rec);
+    // A checksum of what the text of a link to the record is made of (never 0).
+    DWORD LinkSignature(CAddrRec& rec);
     bool NeedsRelink(DWORD index);
     void MarkScannedInRun(DWORD index);
     // Starting addresses (docstart.cpp): puts the record in place of the one that names the same
@@ -445,9 +458,12 @@ private:
     std::vector<bool> m_scannedInRun;
     std::unordered_set<DWORD> m_scanning;     // pages that a scan worker holds now
     std::unordered_set<WORD> m_robotsPending; // servers whose robots file is being fetched
-    std::vector<WORD> m_startStatuses;
-    bool m_linkModesChanged = false;
-    bool m_recordsChanged = false;
+    CRunStores m_stores;                      // writes under way
+    void BeginStore(const std::shared_ptr<CStoreJob>& job);
+    void FinishStore(const std::shared_ptr<CStoreJob>& job);
+    std::vector<DWORD> m_linkSigs;  // the signature each record's links were written with (0: none)
+    std::vector<DWORD> m_startSigs; // every record's signature at Start
+    bool m_recordsChanged = false;  // some record's links read otherwise than at Start
     // How long Abort and the end of a run wait for the run's workers to report.
     int m_workerWaitMs = 60000;
 

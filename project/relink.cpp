@@ -19,12 +19,6 @@ bool IsSuccess(WORD status)
 
 } // namespace
 
-int CQuarnDoc::CurrentLinkMode(CAddrRec& rec)
-{
-    const int cached = rec.GetLinkModeCache();
-    return cached != 0 ? cached : rec.GetLinkMode();
-}
-
 void CQuarnDoc::AddLinkPair(DWORD page, DWORD target)
 {
     if (!m_settings.GetFlag(PS_LOCALIZE_ALL))
@@ -37,18 +31,26 @@ void CQuarnDoc::AddLinkPair(DWORD page, DWORD target)
     if (m_rescanPages.Remove(page))
         m_changedPages.Find(page, true);
     m_linkPairs.Add(page, target);
+    // What the page's link to the target was written with, to compare once the target is answered.
+    if (m_linkSigs.size() <= target)
+        m_linkSigs.resize(static_cast<size_t>(target) + 1, 0);
+    if (m_linkSigs[target] == 0)
+        m_linkSigs[target] = LinkSignature(*m_db.GetRecord(static_cast<int>(target)));
 }
 
 void CQuarnDoc::OnAddressChanged(CAddrRec& rec, int previousMode)
 {
     if (!m_settings.GetFlag(PS_LOCALIZE_ALL))
         return;
-    const int mode = rec.GetLinkMode();
-    rec.SetLinkModeCache(mode);
-    const bool changed = mode != previousMode;
-    if (changed)
-        m_linkModesChanged = true;
+    (void)previousMode; // the links' own signature tells whether their text changes
+    rec.SetLinkModeCache(rec.GetEffectiveLinkMode());
     const DWORD index = rec.GetIndex();
+    if (m_linkSigs.size() <= index)
+        m_linkSigs.resize(static_cast<size_t>(index) + 1, 0);
+    const DWORD before = m_linkSigs[index];
+    const DWORD after = LinkSignature(rec);
+    const bool changed = before != 0 && before != after;
+    m_linkSigs[index] = after;
     std::vector<DWORD> pages;
     m_linkPairs.TakeTarget(index, pages);
     if (pages.empty())
@@ -65,7 +67,7 @@ void CQuarnDoc::OnAddressChanged(CAddrRec& rec, int previousMode)
     }
     for (DWORD q : pages) {
         if (passTo != ADDR_NONE)
-            m_linkPairs.Add(q, passTo);
+            AddLinkPair(q, passTo);
         if (changed)
             m_changedPages.Find(q, true);
         if (m_linkPairs.CountPage(q) == 0 && m_changedPages.Find(q) >= 0) {
@@ -83,7 +85,7 @@ void CQuarnDoc::RescanNext(bool threaded)
     // ran is rescanned once that scan has stored it.
     for (int k = m_rescanPages.GetCount() - 1; k >= 0; --k) {
         const DWORD index = m_rescanPages[k];
-        if (m_scanning.count(index))
+        if (m_scanning.count(index) || IsStoring(static_cast<int>(index)))
             continue;
         if (m_db.GetRecord(static_cast<int>(index)))
             RescanPage(index, threaded);
@@ -140,7 +142,9 @@ bool CQuarnDoc::NeedsRelink(DWORD index)
     // Short names are known only once a file is stored: such links are settled at the end.
     if (m_settings.GetFlag(PS_SHORT_NAMES))
         return true;
-    if (m_changedPages.Find(index) >= 0 || m_rescanPages.Find(index) >= 0)
+    // Changed links, or links written for targets that were never answered (a queue dropped by
+    // Stop or Abort): they were written as if the targets would come.
+    if (m_changedPages.Find(index) >= 0 || m_rescanPages.Find(index) >= 0 || m_linkPairs.CountPage(index) > 0)
         return true;
     // A page that no scan of this run wrote holds the texts of an earlier run: they still stand
     // unless some address changed in this run.
@@ -157,11 +161,16 @@ void CQuarnDoc::UpdateLinks()
     while (m_activeScanCount > 0 && static_cast<int>(TheRunClock().TickMs() - start) < m_workerWaitMs)
         WaitAndPumpMessages(20);
 
-    // Whether any address changed in this run in a way its links show.
-    m_recordsChanged = m_linkModesChanged;
+    // Targets never answered were linked as if they would come: their links are worked out anew.
+    m_linkPairs.ForEachTarget([this](DWORD target) {
+        if (CAddrRec* rec = m_db.GetRecord(static_cast<int>(target)))
+            rec->SetLinkModeCache(0);
+    });
+    // Whether any address known at Start now links otherwise.
+    m_recordsChanged = false;
     const int count = m_db.GetRecordCount();
-    for (int i = 0; i < count && !m_recordsChanged && i < static_cast<int>(m_startStatuses.size()); ++i)
-        if (m_db.GetRecord(i)->GetStatus() != m_startStatuses[i])
+    for (int i = 0; i < count && !m_recordsChanged && i < static_cast<int>(m_startSigs.size()); ++i)
+        if (LinkSignature(*m_db.GetRecord(i)) != m_startSigs[static_cast<size_t>(i)])
             m_recordsChanged = true;
 
     std::vector<DWORD> pages;

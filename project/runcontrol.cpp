@@ -37,8 +37,9 @@ void CQuarnDoc::PumpMessages()
 
 void CQuarnDoc::DropQueue(CRunQueue& queue)
 {
-    // A record leaves the queue with none of the marks that only a queued record may carry.
-    const DWORD marks = AF_QUEUED | AF_REFUSED_TYPE | AF_REQUESTED | AF_NAME_ONLY | AF_UPDATE_ONLY;
+    // A record leaves the queue with none of the marks that only a queued record may carry; its
+    // links were written as if it would come, so their mode is worked out again.
+    const DWORD marks = AF_QUEUED | AF_REFUSED_TYPE | AF_REQUESTED | AF_NAME_ONLY | AF_UPDATE_ONLY | AF_LINK_MODE_MASK;
     for (int i = 0; i < queue.GetCount(); ++i)
         if (CAddrRec* rec = m_db.GetRecord(static_cast<int>(queue[i])))
             rec->SetFlags(rec->GetFlags() & ~marks);
@@ -60,7 +61,7 @@ void CQuarnDoc::EndProbing()
 void CQuarnDoc::WaitForRunWorkers(int maxMs)
 {
     const DWORD start = TheRunClock().TickMs();
-    while ((m_runTarget && m_runTarget->GetOutstanding() > 0) || m_activeScanCount > 0) {
+    while ((m_runTarget && m_runTarget->GetOutstanding() > 0) || m_activeScanCount > 0 || !m_stores.IsIdle()) {
         if (static_cast<int>(TheRunClock().TickMs() - start) > maxMs)
             break;
         WaitAndPumpMessages(20);
@@ -127,12 +128,13 @@ void CQuarnDoc::OnProjectStart()
     m_linkPairs.Clear();
     m_changedPages.SetCount(0);
     m_rescanPages.SetCount(0);
-    m_linkModesChanged = false;
     m_recordsChanged = false;
     m_scannedInRun.clear();
-    m_startStatuses.resize(static_cast<size_t>(m_db.GetRecordCount()));
+    m_linkSigs.clear();
+    // What every link of the stored pages reads now, to tell at the end whether any changed.
+    m_startSigs.resize(static_cast<size_t>(m_db.GetRecordCount()));
     for (int i = 0; i < m_db.GetRecordCount(); ++i)
-        m_startStatuses[static_cast<size_t>(i)] = m_db.GetRecord(i)->GetStatus();
+        m_startSigs[static_cast<size_t>(i)] = LinkSignature(*m_db.GetRecord(i));
 
     if (!m_selectionOnlyRun && !ScanDatabase()) {
         fail();

@@ -52,13 +52,11 @@ void CQuarnDoc::EndRun()
 
     const bool restart = m_restartWhenDone && !m_abortedByUser;
     m_restartWhenDone = restart ? 1 : 0;
+    const DWORD delay = m_settings.GetNumber(PS_RESTART_DELAY);
     if (restart) {
-        const DWORD delay = m_settings.GetNumber(PS_RESTART_DELAY);
         if (m_host) {
             const CBuf text = FormatBuf(QuarnString(IDS_RESTARTING), ULongToText(delay));
             m_host->ShowTimedMessage(CBuf(text).ToCString(), static_cast<int>(delay));
-            if (!m_host->SetRestartTimer(delay * 1000u))
-                m_host->PostCommand(ID_PROJECT_START);
         }
     } else if (g_bDialerAvailable && m_host) {
         const CDialupSettings dial = m_host->GetDialupSettings();
@@ -126,7 +124,9 @@ void CQuarnDoc::EndRun()
     m_scannedInRun.clear();
     m_scanning.clear();
     m_robotsPending.clear();
-    m_startStatuses.clear();
+    m_stores.Clear();
+    m_startSigs.clear();
+    m_linkSigs.clear();
     ShowRunState();
     if (m_host)
         m_host->ClearRunMessageShown();
@@ -138,6 +138,10 @@ void CQuarnDoc::EndRun()
     if (m_settings.GetFlag(PS_AUTOSAVE))
         SaveProject();
     m_inEndRun = false;
+    // The restart is set last: the waits above dispatch messages, and a Start that came meanwhile
+    // would find the end still running and be lost.
+    if (restart && m_host && !m_host->SetRestartTimer(delay * 1000u))
+        m_host->PostCommand(ID_PROJECT_START);
 }
 
 void CQuarnDoc::ShowFinalMessage(bool stopRequested)

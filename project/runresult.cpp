@@ -184,8 +184,7 @@ bool CQuarnDoc::ProcessResult(CConnection& conn)
         rec->SetTransferTime(static_cast<WORD>(conn.m_elapsed));
     }
 
-    // The mode the record's links have now, before this answer changes it.
-    const int previousMode = CurrentLinkMode(*rec);
+    const int previousMode = rec->GetLinkModeCache();
     if (status == 304)
         keepStatus = true;
     if (!keepStatus)
@@ -260,13 +259,14 @@ bool CQuarnDoc::ProcessResult(CConnection& conn)
         }
     } else if (IsSuccess(status)) {
         DWORD minSize = 0, maxSize = 0;
-        if (!rec->HasFlag(AF_NAME_ONLY) && conn.m_received != 0 &&
-            (!conn.m_noHeader || CheckTypeAndSize(*rec, minSize, maxSize) != 701))
-            StoreRetrievedFile(conn.m_body, *rec, false,
-                               conn.m_spillPath.IsEmpty() ? nullptr : conn.m_spillPath.GetText());
+        // The class file is explored first: the store takes the body over.
         const BYTE kind = rec->GetLinkKind();
         if ((kind == LINK_APPLET_CODE || kind == 12 || kind == LINK_APPLET_RESOURCE2) && m_settings.GetFlag(PS_APPLETS))
             ExploreClassFile(conn.m_body, *rec);
+        rec = m_db.GetRecord(tag);
+        if (!rec->HasFlag(AF_NAME_ONLY) && conn.m_received != 0 &&
+            (!conn.m_noHeader || CheckTypeAndSize(*rec, minSize, maxSize) != 701))
+            StoreDuringRun(conn.m_body, *rec, false, conn.m_spillPath.IsEmpty() ? nullptr : conn.m_spillPath.GetText());
     }
     rec = m_db.GetRecord(tag);
     rec->SetFlags(rec->GetFlags() & ~(AF_DELETED | AF_NAME_ONLY | AF_UPDATE_ONLY | AF_REQUESTED | AF_REFUSED_TYPE));
@@ -324,7 +324,7 @@ void CQuarnDoc::CountProbeAnswer(int mapIndex)
     CAddrRec* map = m_db.GetRecord(mapIndex);
     if (!map)
         return;
-    const int previousMode = CurrentLinkMode(*map);
+    const int previousMode = map->GetLinkModeCache();
     BuildClientMap(mapIndex);
     map = m_db.GetRecord(mapIndex);
     map->SetStatus(200);
@@ -410,6 +410,6 @@ bool CQuarnDoc::OnScanFinished(CHtmlScanner& scan)
     CAddrRec* rec = m_db.GetRecord(scan.GetPageIndex());
     if (!rec)
         return false;
-    StoreRetrievedFile(scan.GetPage(), *rec, scan.IsRelink(), nullptr);
+    StoreDuringRun(scan.GetPage(), *rec, scan.IsRelink(), nullptr);
     return true;
 }

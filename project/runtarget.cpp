@@ -33,6 +33,9 @@ LRESULT CRunTarget::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SCAN_LINKS:
         // A scan's links in runs: each answered exactly as its own WM_SCAN_LINK.
         return AnswerLinkBatch(wParam, lParam, [this](WPARAM w, LPARAM l) { return WindowProc(WM_SCAN_LINK, w, l); });
+    case WM_STORE_DONE:
+        m_doc.OnStoresDone();
+        return 0;
     case WM_SCAN_DONE:
         return m_doc.OnScanFinished(*reinterpret_cast<CHtmlScanner*>(wParam)) ? 1 : 0;
     default:

@@ -283,26 +283,25 @@ bool FreeSpaceBelowLimit(ULONGLONG freeBytes, LONGLONG limitMB)
 
 // ---- CQuarnDoc ----
 
-int CQuarnDoc::StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath)
+bool CQuarnDoc::PrepareStore(CBuf& body, CAddrRec& rec, const char* spillPath, CBuf& relative)
 {
     CActiveAddrDb active(m_db);
     if (rec.GetLocalFile() == 0 && !rec.IsRedirect())
-        return -1;
+        return false;
     const bool spilled = spillPath && *spillPath;
     if ((spilled ? store::FileSize(spillPath) : static_cast<ULONGLONG>(body.GetLength())) == 0)
-        return -1;
-    const CString folder = GetProjectFolder();
-    const CBuf relative = rec.GetRelativePath();
-    const CBuf path = localname::LocalPath(folder, relative);
+        return false;
+    relative = rec.GetRelativePath();
+    const CBuf path = localname::LocalPath(GetProjectFolder(), relative);
     if (path.IsEmpty())
-        return -1;
+        return false;
     if (!spilled && (path.EndsWithNoCase("htm") || path.EndsWithNoCase("html")) && !body.StartsWithNoCase("<html"))
         body.Insert("<html>", 0);
-    ULONGLONG oldSize = 0;
-    ULONGLONG newSize = 0;
-    if (!store::WriteBelowFolder(folder, relative, body.GetData(), static_cast<size_t>(body.GetLength()),
-                                 spilled ? spillPath : nullptr, oldSize, newSize))
-        return -1;
+    return true;
+}
+
+void CQuarnDoc::AccountStore(bool rescan, ULONGLONG oldSize, ULONGLONG newSize)
+{
     if (!rescan)
         ++m_newFileCount;
     // The new file replaced the old one: the counters move by the difference, never below 0.
@@ -330,6 +329,20 @@ int CQuarnDoc::StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const 
             m_host->ShowRunMessage(FormatBuf(QuarnString(IDS_FOLDER_SIZE_LIMIT), number).ToCString(), true, false, 0);
         }
     }
+}
+
+int CQuarnDoc::StoreRetrievedFile(CBuf& body, CAddrRec& rec, bool rescan, const char* spillPath)
+{
+    CBuf relative;
+    if (!PrepareStore(body, rec, spillPath, relative))
+        return -1;
+    const bool spilled = spillPath && *spillPath;
+    ULONGLONG oldSize = 0;
+    ULONGLONG newSize = 0;
+    if (!store::WriteBelowFolder(GetProjectFolder(), relative, body.GetData(), static_cast<size_t>(body.GetLength()),
+                                 spilled ? spillPath : nullptr, oldSize, newSize))
+        return -1;
+    AccountStore(rescan, oldSize, newSize);
     WORD index = rec.GetIndex();
     return index == ADDR_NONE ? -1 : index;
 }

@@ -19,6 +19,26 @@ const char kAttrMarker[] = "kvdabs=";
 const char kScriptMarker[] = "/*wqa=";
 const int kMarkerWindow = 16; // a marker belongs to a value when it begins this close after it
 
+// The fragment as text inside the single-quoted string of a javascript: address: the browser
+// percent-decodes such an address before it runs it, so a quote, a backslash or an encoded one
+// must come out of that decoding still inside the string; and the attribute's character
+// references are read before that, so an '&' is written in the script's own escape.
+void AppendScriptStringText(CBuf& out, const CBuf& fragment)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < fragment.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(fragment[i]);
+        if (c == '\\' || c == '\'' || c == '"' || c == '<' || c == '&' || c < 0x20 || c == 0x7F) {
+            char esc[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+            out.AppendBytes(esc, 4);
+        } else if (c == '%') {
+            AppendLiteral(out, "%25");
+        } else {
+            out.AppendBytes(&fragment[i], 1);
+        }
+    }
+}
+
 } // namespace
 
 void CHtmlScanner::Terminate()
@@ -393,7 +413,7 @@ void CHtmlScanner::ReplaceValue(const Report& report, const CBuf& replacement, C
         ProtectReferencesIn(r);
     if (r.StartsWithNoCase("javascript:") && !fragment.IsEmpty()) {
         r.SetEnd(r.GetLength() - 1);
-        r.AppendBuf(fragment);
+        AppendScriptStringText(r, fragment);
         AppendLiteral(r, "'");
     }
     if (FindByte(r, '#') < 0)

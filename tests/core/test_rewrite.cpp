@@ -120,6 +120,12 @@ TEST(Rewrite, JavascriptReplacementTakesTheFragmentInsideItsString)
     EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always(r)),
               "<a href=\"javascript:if(confirm('gone'))window.location='http://h.test/a.html#s'\" kvdabs=\"" + D +
                   "a.html#s\">");
+    // The browser percent-decodes the address before it runs it: a quote, a backslash or an
+    // encoded quote in the fragment stays inside the string.
+    EXPECT_EQ(Rewrite("<a href=\"a.html#x');alert(1);//\\%27\">", Always(r)),
+              "<a href=\"javascript:if(confirm('gone'))window.location='http://h.test/a.html#x\\x27);alert(1);//"
+              "\\x5C%2527'\" kvdabs=\"" +
+                  D + "a.html#x');alert(1);//\\%27\">");
     // A replacement that has a fragment of its own keeps it alone.
     EXPECT_EQ(Rewrite("<a href=\"a.html#s\">", Always("b.html#t")),
               "<a href=\"b.html#t\" kvdabs=\"" + D + "a.html#s\">");

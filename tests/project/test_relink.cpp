@@ -231,3 +231,77 @@ TEST(Relinking, PairsAndThePagesToRescan)
     off.doc.AddLinkPair(off.page, 1);
     EXPECT_TRUE(off.doc.m_linkPairs.IsEmpty());
 }
+
+// Links to queued pages are written as they will read once retrieved; a page is rescanned only
+// when a target's text turns out otherwise: a run in which everything comes rescans nothing.
+TEST(Relinking, AllRetrievedMeansNoRescan)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] =
+        Page("<html><a href=\"a.html\">a</a><a href=\"b.html\">b</a><img src=\"i.gif\"></html>");
+    p.net.answers["http://s.test/a.html"] = Page("<html><a href=\"b.html\">b</a></html>");
+    p.net.answers["http://s.test/b.html"] = Page("<html><a href=\"a.html\">a</a></html>");
+    p.net.answers["http://s.test/i.gif"] = File("GIF89a", "image/gif");
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.Run());
+    for (int i = 0; i < p.doc.m_db.GetRecordCount(); ++i)
+        EXPECT_FALSE(p.doc.m_db.GetRecord(i)->HasFlag(AF_RESCANNED)) << i;
+    const std::string start = p.Stored("index.htm");
+    EXPECT_NE(std::string::npos, start.find("href=\"a.html\""));
+    EXPECT_NE(std::string::npos, start.find("src=\"i.gif\""));
+}
+
+// A page whose name gains ".htm" once it is known to be a page: the links written before are
+// rewritten; one that fails gets its explanation.
+TEST(Relinking, TargetsThatTurnOutOtherwiseAreRelinked)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] = Page("<html><a href=\"q.asp\">q</a><a href=\"gone.html\">g</a></html>");
+    p.net.answers["http://s.test/q.asp"] = Page("<html>q</html>");
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.Run());
+    const std::string start = p.Stored("index.htm");
+    EXPECT_NE(std::string::npos, start.find("href=\"q.asp.htm\"")) << start;
+    EXPECT_EQ("<html>q</html>", p.Stored("q.asp.htm"));
+    EXPECT_NE(std::string::npos, start.find("the server reports that this file cannot be found.")) << start;
+}
+
+// Stop drops the queue: the links written for the pages that never came read why at the end.
+TEST(Relinking, ADroppedQueueEndsWithItsExplanation)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] =
+        Page("<html><a href=\"a.html\">a</a><a href=\"b.html\">b</a><a href=\"c.html\">c</a></html>");
+    p.doc.m_settings.SetNumber(PS_CONNECTIONS, 1);
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.StartHeld());
+    p.net.ReleaseOne();
+    ASSERT_TRUE(p.driver.RunUntil([&] { return p.net.requests.size() == 2 && p.doc.m_activeScanCount == 0; }, 5000));
+    p.doc.OnProjectStop();
+    p.net.Release();
+    ASSERT_TRUE(p.driver.RunToEnd());
+    const std::string start = p.Stored("index.htm");
+    int scripts = 0;
+    for (size_t at = 0;
+         (at = start.find("it was unavailable, or its retrieval was aborted, or the project was stopped too soon.",
+                          at)) != std::string::npos;
+         ++at)
+        ++scripts;
+    EXPECT_EQ(2, scripts) << start; // two of the three never came; the third was under way and came
+}
+
+// Requests that could not even start: their links end with the explanation too.
+TEST(Relinking, TargetsWhoseRequestCouldNotStartEndWithTheirExplanation)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] = Page("<html><a href=\"a.html\">a</a><img src=\"b.gif\"></html>");
+    p.doc.m_settings.SetNumber(PS_UNRETRIEVED_LINKS, 1); // the full address for what did not come
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.StartHeld());
+    p.net.refuseStarts = true;
+    p.net.ReleaseOne();
+    ASSERT_TRUE(p.driver.RunToEnd());
+    const std::string start = p.Stored("index.htm");
+    EXPECT_NE(std::string::npos, start.find("href=\"http://s.test/a.html\"")) << start;
+    EXPECT_NE(std::string::npos, start.find("src=\"b.gif\"")) << start; // embedded: the local path, by the setting
+}

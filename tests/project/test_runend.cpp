@@ -146,7 +146,10 @@ TEST(RunEnd, RestartWhenDone)
     q.host.restartTimerWorks = false;
     q.clock.Advance(5); // runs start later than the answers they get: the restart finds work
     q.doc.OnProjectStart();
-    ASSERT_TRUE(q.driver.RunUntil([&] { return q.doc.GetRunNumber() >= 2; }, 10000));
+    ASSERT_TRUE(q.driver.RunUntil([&] { return q.doc.GetRunNumber() >= 2; }, 10000))
+        << q.doc.GetRunNumber() << " running " << q.doc.IsRunning() << " msgs " << q.host.runMessages.size() << " "
+        << (q.host.runMessages.empty() ? "" : q.host.runMessages.back().text) << " posted "
+        << q.host.postedCommands.size() << " reqs " << q.net.requests.size();
     q.doc.m_settings.SetFlag(PS_RUN_CONTINUOUSLY, false); // the run under way is the last
     ASSERT_TRUE(
         q.driver.RunUntil([&] { return !q.doc.IsRunning() && q.doc.GetRunState().Get() == RunState::Idle; }, 10000));

@@ -275,4 +275,6 @@ TEST(PageText, AddressesAndPathsAreWrittenSafely)
     EXPECT_EQ("a\\\\b\\'c\\x22d\\x3C/script\\x0A", Text(pagetext::JsString("a\\b'c\"d</script\n")));
     EXPECT_EQ("javascript:go('a%2527')", Text(pagetext::JavascriptLink(CBuf("javascript:go('a%27')"))));
     EXPECT_EQ("javascript:x('%3C%22')", Text(pagetext::JavascriptLink(CBuf("javascript:x('<\"')"))));
+    EXPECT_EQ("javascript:x('a%26apos;b%26#39;')",
+              Text(pagetext::JavascriptLink(CBuf("javascript:x('a&apos;b&#39;')"))));
 }

@@ -86,21 +86,6 @@ std::string LoggedStatus(const quarntest::NginxServer& nginx, const std::string&
     return log.substr(at, 3);
 }
 
-std::string PercentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-            isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // Every href, src and background value of the stored pages under folder, with the page's folder.
 struct Link {
     std::string page, folder, value;

@@ -11,6 +11,10 @@ namespace quarntest
 // A port on 127.0.0.1 that nothing listens on right now.
 int FreePort();
 
+// A listening socket on a free port of 127.0.0.1 (close-on-exec), its port in port; -1 when
+// none can be had.
+int ListenOnLoopback(int backlog, int& port);
+
 // True once something accepts connections on 127.0.0.1:port, polling for at most timeoutMs.
 bool WaitForPort(int port, int timeoutMs);
 
