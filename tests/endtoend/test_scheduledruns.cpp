@@ -3,7 +3,8 @@
 // the document's own operations and served by nginx on 127.0.0.1; the site lands in the project's
 // folder, the run's outcome in the item's row (Last Run, Last Result) and in the saved schedule,
 // its result key is gone, and the item that follows it runs after it. A project that cannot be
-// loaded shows why in its row. The quarnplan program itself finds quarn beside it and runs it.
+// loaded shows why in its row; a run that fails is retried after its interval, and its follower
+// starts only after the last try. The quarnplan program itself finds quarn beside it and runs it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -225,11 +226,6 @@ TEST_F(EndToEnd, ARunWhoseProjectCannotBeLoadedShowsWhyInItsRow)
     EXPECT_TRUE(quarntest::HasContent(quarntest::SaveShot(a.Frame(), "e2e_scheduler_damaged_project")));
 }
 
-} // namespace
-
-namespace
-{
-
 TEST_F(EndToEnd, TheSchedulerProgramFindsTheMainProgramBesideItAndRunsIt)
 {
     quarntest::TempDir site("quarn-e2e-site");
@@ -270,6 +266,67 @@ TEST_F(EndToEnd, TheSchedulerProgramFindsTheMainProgramBesideItAndRunsIt)
     EXPECT_FALSE(HasResultKey(1));
     EXPECT_GE(ProjectRecordCount(project), 9);
     EXPECT_EQ(FilesBelow(dir.File("program run")).size(), 9u) << Listing(FilesBelow(dir.File("program run")));
+}
+
+TEST_F(EndToEnd, AFailedRunIsRetriedAfterItsIntervalAndThenItsFollowerStarts)
+{
+    // A server that closes every connection without an answer: the main program reads nothing
+    // and reports the run failed (Error 1). The follower copies a site from another server.
+    quarntest::TempDir site("quarn-e2e-site");
+    ASSERT_TRUE(sitegen::GenerateSite(site.Path(), 2, 1));
+    quarntest::NginxServer silent;
+    ASSERT_TRUE(silent.Start(site.Path(), "location / { return 444; }")) << silent.Log();
+    quarntest::NginxServer nginx;
+    ASSERT_TRUE(nginx.Start(site.Path())) << nginx.Log();
+    const std::string failing = dir.File("unanswered.kvd");
+    ASSERT_TRUE(MakeProject(failing, silent.BaseUrl() + "/index.html"));
+    const std::string next = dir.File("next.kvd");
+    ASSERT_TRUE(MakeProject(next, nginx.BaseUrl() + "/index.html"));
+    CScheduleItem item;
+    item.m_projectPath = failing.c_str();
+    item.m_kind = SCHEDULE_ONCE; // its next run shows the time of the retry
+    item.m_time = CTimeValue::GetCurrentTime().AddSeconds(2).GetTime();
+    item.m_retryLimit = 1;
+    item.m_retryInterval = 0; // again five seconds after the end
+    CScheduleItem follower;
+    follower.m_projectPath = next.c_str();
+    follower.m_kind = SCHEDULE_AFTER_PROJECT;
+    follower.m_followedItem = 0;
+    WriteSchedule({item, follower});
+
+    CQuarnplanApp& a = Start({"/a"});
+    ASSERT_TRUE(started);
+    CMainDoc* doc = a.Document();
+    // The first run fails: it is due again a little later, and the follower waits.
+    ASSERT_TRUE(quarntest::WaitUntil([&] { return doc->m_items[0].m_retriesDone == 1; }, 120000))
+        << S(doc->m_items[0].m_lastResult) << " | " << S(doc->m_items[1].m_lastResult);
+    const CTimeValue firstEnd = CTimeValue::GetCurrentTime();
+    const std::string failure = S(doc->m_items[0].m_lastResult);
+    EXPECT_EQ(failure, MainProgramText(7061));
+    EXPECT_EQ(Cell(0, 5), failure);
+    // Five seconds after the end, which lies between the run's start and now.
+    EXPECT_GE(doc->m_items[0].m_nextRun, doc->m_items[0].m_lastRun + 5);
+    EXPECT_LE(doc->m_items[0].m_nextRun, firstEnd.GetTime() + 6);
+    const size_t firstRequests =
+        RequestLines(quarntest::ReadFile(silent.WorkDir() + "/access.log"), "/index.html").size();
+    EXPECT_GE(firstRequests, 1u);
+    EXPECT_TRUE(StartsWith(Cell(0, 3), "today at ") || StartsWith(Cell(0, 3), "tomorrow at ")) << Cell(0, 3);
+    EXPECT_TRUE(doc->m_items[1].m_lastResult.IsEmpty());
+    EXPECT_FALSE(doc->m_items[1].m_running);
+    const int32_t firstStart = doc->m_items[0].m_lastRun;
+
+    // The retry fails as well; the limit reached, the follower starts.
+    ASSERT_TRUE(quarntest::WaitUntil(
+        [&] { return !doc->m_items[1].m_lastResult.IsEmpty() && !doc->m_items[1].m_running; }, 120000));
+    EXPECT_EQ(doc->m_items[0].m_retriesDone, 0u);
+    EXPECT_GE(doc->m_items[0].m_lastRun, firstStart + 5);
+    EXPECT_EQ(S(doc->m_items[0].m_lastResult), failure);
+    EXPECT_EQ(Cell(0, 3), "Never");
+    EXPECT_TRUE(StartsWith(S(doc->m_items[1].m_lastResult), "Project Completed:  ")) << S(doc->m_items[1].m_lastResult);
+    EXPECT_GE(doc->m_items[1].m_lastRun, doc->m_items[0].m_lastRun);
+    EXPECT_FALSE(HasResultKey(1));
+    // The retry asked the server again.
+    EXPECT_GT(RequestLines(quarntest::ReadFile(silent.WorkDir() + "/access.log"), "/index.html").size(), firstRequests);
 }
 
 } // namespace
