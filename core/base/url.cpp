@@ -213,6 +213,14 @@ bool CUrl::Parse(const char* text, const CUrl& base, bool addHttp)
         int nul = work.FindChar('\0'); // a decoded NUL ends the text, as it would for any reader
         if (nul >= 0)
             work.SetEnd(nul);
+        // A reference may stand for a control byte ("&#13;&#10;"); it goes like one written as it
+        // is, so that the address reads the same when its text is parsed again (a marker).
+        for (int i = 0; i < work.GetLength(); ++i) {
+            if (static_cast<unsigned char>(work[i]) < 0x20) {
+                work.RemoveNonPrintable(false);
+                break;
+            }
+        }
     }
     Work w{work.GetText(), work.GetLength()};
     int pos = 0;

@@ -394,7 +394,9 @@ TEST(Url, EncodesTheRequestTarget)
         // control bytes and DEL are escaped everywhere, also in the query
         {CUrl(SCHEME_HTTP, 80, "h", "/p\t/", "f\x7F?a\r\nb\x7F\x01\xFF"), "/p%09/f%7F?a%0D%0Ab%7F%01\xFF",
          "http://h/p%09/f%7F?a%0D%0Ab%7F%01\xFF"},
-        {Parsed("http://h/x?a=&#13;&#10;Host:&#32;evil"), "/x?a=%0D%0AHost:%20evil", "http://h/x?a=%0D%0AHost:%20evil"},
+        // control bytes that references stand for go as written ones do, in the query too
+        {Parsed("http://h/x?a=&#13;&#10;Host:&#32;evil"), "/x?a=Host:%20evil", "http://h/x?a=Host:%20evil"},
+        {Parsed("http://h/p&#9;q.htm"), "/pq.htm", "http://h/pq.htm"},
         // other schemes go unchanged
         {Parsed("ftp://h/a b/c d"), "/a b/c d", "ftp://h/a b/c d"},
         {Parsed("gopher://h/\xE9"), "/\xE9", "gopher://h/\xE9"},
