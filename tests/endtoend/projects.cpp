@@ -23,6 +23,15 @@ bool MakeProject(const std::string& path, const std::string& address)
     return doc.OnSaveDocument(path.c_str());
 }
 
+bool LinkUnretrievedToInternet(const std::string& path)
+{
+    CQuarnDoc doc;
+    if (!doc.OnOpenDocument(path.c_str()))
+        return false;
+    doc.m_settings.SetNumber(PS_UNRETRIEVED_LINKS, 1);
+    return doc.OnSaveDocument(path.c_str());
+}
+
 int ProjectRecordCount(const std::string& path)
 {
     CQuarnDoc doc;

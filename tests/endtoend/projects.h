@@ -11,6 +11,9 @@ namespace e2etest
 // A project with one starting address (within its folder, to depth 50) and no wait between
 // requests, made as the Starting Address dialog makes one and saved as a project file.
 bool MakeProject(const std::string& path, const std::string& address);
+// Has the project's links to files it did not retrieve point to their Internet addresses (in
+// place of the page that tells why), and saves it.
+bool LinkUnretrievedToInternet(const std::string& path);
 // The number of address records of the project file; -1 when it cannot be loaded.
 int ProjectRecordCount(const std::string& path);
 // The main program's text of a message.

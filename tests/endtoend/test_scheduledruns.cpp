@@ -4,7 +4,8 @@
 // folder, the run's outcome in the item's row (Last Run, Last Result) and in the saved schedule,
 // its result key is gone, and the item that follows it runs after it. A project that cannot be
 // loaded shows why in its row; a run that fails is retried after its interval, and its follower
-// starts only after the last try. The quarnplan program itself finds quarn beside it and runs it.
+// starts only after the last try; a relink item rewrites the stored pages and ends by itself. The
+// quarnplan program itself finds quarn beside it and runs it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -327,6 +328,55 @@ TEST_F(EndToEnd, AFailedRunIsRetriedAfterItsIntervalAndThenItsFollowerStarts)
     EXPECT_FALSE(HasResultKey(1));
     // The retry asked the server again.
     EXPECT_GT(RequestLines(quarntest::ReadFile(silent.WorkDir() + "/access.log"), "/index.html").size(), firstRequests);
+}
+
+TEST_F(EndToEnd, ARelinkItemRewritesTheStoredPagesAndEnds)
+{
+    // The site's start page also links to a server that the project leaves alone.
+    quarntest::TempDir site("quarn-e2e-site");
+    ASSERT_TRUE(sitegen::GenerateSite(site.Path(), 3, 1));
+    const std::string away = "http://127.0.0.1:1/elsewhere.html";
+    ASSERT_TRUE(quarntest::WriteFile(site.File("index.html"), quarntest::ReadFile(site.File("index.html")) +
+                                                                  "<a href=\"" + away + "\">away</a>\n"));
+    quarntest::NginxServer nginx;
+    ASSERT_TRUE(nginx.Start(site.Path())) << nginx.Log();
+    const std::string project = dir.File("relinked.kvd");
+    ASSERT_TRUE(MakeProject(project, nginx.BaseUrl() + "/index.html"));
+    CScheduleItem run;
+    run.m_projectPath = project.c_str();
+    run.m_kind = SCHEDULE_AT_STARTUP;
+    CScheduleItem relink;
+    relink.m_projectPath = project.c_str();
+    relink.m_kind = SCHEDULE_HOURLY;
+    relink.m_runCommand = RUN_RELINK;
+    WriteSchedule({run, relink});
+
+    CQuarnplanApp& a = Start({"/a"});
+    ASSERT_TRUE(started);
+    CMainDoc* doc = a.Document();
+    ASSERT_TRUE(
+        quarntest::WaitUntil([&] { return !doc->m_items[0].m_running && doc->m_items[0].m_lastRun != 0; }, 120000));
+    // The link that was not followed leads to the page that tells why.
+    const std::string stored = dir.File("relinked/index.html");
+    const std::string before = quarntest::ReadFile(stored);
+    EXPECT_NE(before.find("href=\"javascript:if(confirm('" + away), std::string::npos) << before;
+
+    // Now to the server itself: the relink item, run at once, rewrites the stored page.
+    ASSERT_TRUE(LinkUnretrievedToInternet(project));
+    EXPECT_EQ(Cell(1, 2), "Relink files");
+    a.Frame()->List()->SelectRow(1);
+    a.Frame()->ExecuteCommand(ID_RUN_PROJECT);
+    ASSERT_TRUE(
+        quarntest::WaitUntil([&] { return !doc->m_items[1].m_running && doc->m_items[1].m_lastRun != 0; }, 120000));
+    const std::string after = quarntest::ReadFile(stored);
+    EXPECT_NE(after.find("href=\"" + away + "\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("javascript:"), std::string::npos) << after;
+    // A relink ends with no final message: the row's result stays empty, and it is not retried.
+    EXPECT_EQ(S(doc->m_items[1].m_lastResult), "");
+    EXPECT_EQ(Cell(1, 5), "");
+    EXPECT_EQ(doc->m_items[1].m_retriesDone, 0u);
+    EXPECT_FALSE(HasResultKey(1));
+    EXPECT_EQ(doc->GetLiveRunCount(), 0u);
 }
 
 } // namespace
