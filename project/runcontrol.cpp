@@ -120,6 +120,15 @@ void CQuarnDoc::OnProjectStart()
         return;
     }
 
+    // Started from the command line to run after clearing: the database is cleared first,
+    // without asking.
+    if (m_host && m_host->GetRunMode() == 3) {
+        m_silentClear = 1;
+        OnClearDatabase();
+        m_silentClear = 0;
+        m_host->SetRunMode(0);
+    }
+
     m_settings.SetNumber(PS_LAST_START, static_cast<DWORD>(Clock().Now().GetTime()));
     m_bytesReceived = m_bytesStored = m_requestCount = m_successCount = m_newFileCount = 0;
     // The statuses of this run only: dead files are judged by them at its end.

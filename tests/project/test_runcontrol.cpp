@@ -357,6 +357,38 @@ TEST(RunControl, StartingAddressesRunOneAfterTheOther)
     EXPECT_FALSE(p.doc.m_runSequentially);
 }
 
+// Started from the command line to run after clearing: the database and the folder are cleared
+// without a question, the starting address stays with its settings, and the mode is used up.
+TEST(RunControl, ARunAfterClearingStartsFromTheStartingAddressesAlone)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] = Page("<html><a href=\"a.html\">a</a></html>");
+    p.net.answers["http://s.test/a.html"] = Page("<html>a</html>");
+    p.AddStart("http://s.test/", 1, 3);
+    ASSERT_TRUE(p.Run());
+    ASSERT_EQ(200, p.Status("http://s.test/a.html"));
+    ASSERT_FALSE(p.Stored("a.html").empty());
+
+    p.net.answers["http://s.test/"] = Page("<html><a href=\"c.html\">c</a></html>");
+    p.net.answers["http://s.test/c.html"] = Page("<html>c</html>");
+    p.host.runMode = 3;
+    ASSERT_TRUE(p.Run());
+    EXPECT_EQ(nullptr, p.Find("http://s.test/a.html"));
+    EXPECT_TRUE(p.Stored("a.html").empty());
+    EXPECT_EQ(200, p.Status("http://s.test/c.html"));
+    EXPECT_TRUE(p.host.questions.empty());
+    EXPECT_EQ(0, p.host.runMode);
+    EXPECT_EQ(0, p.doc.m_silentClear);
+    ASSERT_EQ(1, p.doc.m_db.StartAddrs().GetCount());
+    EXPECT_EQ(3, p.doc.m_db.StartAddrs()[0].GetDepth());
+    EXPECT_EQ(2u, p.doc.m_settings.GetNumber(PS_FILES_RETRIEVED)); // this run's files alone
+    EXPECT_EQ("Project Completed:", p.Final());
+
+    // Once used, the mode clears nothing more.
+    ASSERT_TRUE(p.Run());
+    EXPECT_NE(nullptr, p.Find("http://s.test/c.html"));
+}
+
 TEST(RunControl, RetrieveNowQueuesDuringARunAndRunsOnlyTheSelectionWhenIdle)
 {
     RunProject p;
