@@ -378,6 +378,8 @@ namespace
 char* PutAuthority(char* at, const CUrl& url)
 {
     auto put = [&](const char* data, size_t n) {
+        if (n == 0)
+            return; // an empty part may have no buffer at all
         std::memcpy(at, data, n);
         at += n;
     };

@@ -197,6 +197,8 @@ TEST(Url, OddTexts)
         // blanks only: the base itself, or with the flag an http address with an empty host
         {"   ", false, true, SCHEME_HTTP, 80, "", "/", "", "http:///"},
         {"   ", true, true, SCHEME_HTTP, 80, "", "/", "", "http:///"},
+        {"http:///", false, true, SCHEME_HTTP, 80, "", "/", "", "http:///"},
+        {"http:///x/y", false, true, SCHEME_HTTP, 80, "", "/x/", "y", "http:///x/y"},
         // blanks trimmed, control bytes deleted (not escaped), backslashes turned round
         {"  http://h/x.htm  ", false, true, SCHEME_HTTP, 80, "h", "/", "x.htm", "http://h/x.htm"},
         {"\thttp://h/\r\nx.htm\n", false, true, SCHEME_HTTP, 80, "h", "/", "x.htm", "http://h/x.htm"},
