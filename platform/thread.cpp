@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -205,9 +206,19 @@ void PoolThread(std::function<void()> job)
     p.left.notify_all();
 }
 
+// At exit: joins the kept threads that left the pool and that no later start has joined yet, so
+// that no finished thread is left unjoined when the process ends.
+void JoinEndedAtExit()
+{
+    std::unique_lock<std::mutex> lk(P().lock);
+    JoinEnded(lk);
+}
+
 // A new kept thread with fn as its first job (none: it starts waiting); caller holds the lock.
 void MakeKeptThread(std::function<void()> fn)
 {
+    static const bool joinAtExit = std::atexit(JoinEndedAtExit) == 0;
+    (void)joinAtExit;
     // Registered before the new thread can look itself up: it needs this lock to do so.
     std::thread worker([job = std::move(fn)]() mutable { PoolThread(std::move(job)); });
     const std::thread::id id = worker.get_id();

@@ -104,7 +104,9 @@ bool CQuarnDoc::OnNewDocument()
 
 void CQuarnDoc::SetPathName(const char* path)
 {
-    m_pathName = path;
+    // Always a full path, so that the project folder beside the file does not move with the
+    // working folder.
+    m_pathName = fileops::FullPath(path);
     int slash = m_pathName.ReverseFind('/');
     m_title = m_pathName.Mid(slash + 1);
 }

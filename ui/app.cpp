@@ -10,6 +10,7 @@
 
 #include "core/base/regutil.h"
 #include "core/net/connmgr.h"
+#include "platform/fileops.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/guitext.h"
 #include "platform/gui/msgbox.h"
@@ -378,7 +379,10 @@ bool CQuarnApp::OpenDocumentFile(const char* path)
 {
     if (!m_doc || !path || !*path || !SaveModified())
         return false;
-    if (!m_doc->OnOpenDocument(path))
+    // A project named from the working folder is known by its full path from here on: the last
+    // project, the recent files and the scheduler's result must name it from anywhere.
+    const CString full = fileops::FullPath(path);
+    if (full.IsEmpty() || !m_doc->OnOpenDocument(full))
         return false;
     if (!m_doc->GetPathName().IsEmpty())
         m_recentFiles.Add(m_doc->GetPathName().GetString());

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/message.h"
@@ -23,6 +24,20 @@ TEST(MessageShutdown, DestroyingTheApplicationReleasesABlockedSender)
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0);
     EXPECT_EQ(tool.readAllStandardOutput().trimmed().toStdString(), "released 0, later send 0");
+}
+
+// Threads that left the pool after their jobs are joined when the program ends, even when no later
+// job or EndIdleWorkerThreads came to join them (the thread checker fails the tool otherwise).
+TEST(MessageShutdown, ThreadsThatLeftThePoolAreJoinedAtExit)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(QUARN_BINARY_DIR "/tests/tool_threadexit"), {});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const std::string errors = tool.readAllStandardError().toStdString();
+    EXPECT_EQ(errors.find("thread leak"), std::string::npos) << errors;
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(tool.readAllStandardOutput().trimmed().toStdString(), "ran 24");
 }
 
 TEST(MessageShutdown, ShutdownReleasesBlockedSendersAndStopsDelivery)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include "core/base/url.h"
@@ -145,7 +146,6 @@ TEST(QuarnDoc, ProjectFolderAndTitle)
         {"/home/u/site.kvd", "/home/u/site/", "site.kvd", "site"},
         {"/home/u.d/site", "/home/u.d/site/", "site", "site"},
         {"/p/a.b.kvd", "/p/a.b/", "a.b.kvd", "a.b"},
-        {"rel.kvd", "rel/", "rel.kvd", "rel"},
     };
     CQuarnDoc doc;
     EXPECT_STREQ("", doc.GetProjectFolder());
@@ -156,6 +156,16 @@ TEST(QuarnDoc, ProjectFolderAndTitle)
         EXPECT_STREQ(c.title, doc.GetTitle()) << c.path;
         EXPECT_STREQ(c.titleNoExt, doc.GetTitleNoExt()) << c.path;
     }
+    // A name relative to the working folder is kept by its full path, so the project folder does
+    // not move when the working folder does.
+    char* cwd = ::getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    const std::string here(cwd);
+    std::free(cwd);
+    doc.SetPathName("./sub/../rel.kvd");
+    EXPECT_EQ(here + "/rel.kvd", doc.GetPathName().GetString());
+    EXPECT_EQ(here + "/rel/", doc.GetProjectFolder().GetString());
+    EXPECT_STREQ("rel", doc.GetTitleNoExt());
     doc.SetTitleString("Plain");
     EXPECT_STREQ("Plain", doc.GetTitleNoExt());
 }

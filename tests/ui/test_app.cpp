@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "core/base/regutil.h"
 #include "core/net/connmgr.h"
+#include "platform/fileops.h"
 #include "platform/profile.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
@@ -375,6 +377,33 @@ TEST_F(App, MissingProjectEndsStartUpAndSaysWhy)
     EXPECT_NE(ResultText(4, "Result"), " ");
     EXPECT_NE(ResultText(4, "Result").find("gone.kvd"), std::string::npos);
     EXPECT_EQ(RegReadDword(HKEY_LOCAL_MACHINE, (kResultKey + std::string("4")).c_str(), "Error", 0), 1u);
+}
+
+TEST_F(App, AProjectNamedRelativeToTheWorkingFolderIsKeptByItsFullPath)
+{
+    // A user in a terminal names the project from where they stand; the program then goes on
+    // knowing it by its full path, wherever the working folder is later.
+    quarntest::TempDir dir("quarn-app");
+    const std::string full = dir.File("sites/shop.kvd");
+    ASSERT_TRUE(fileops::MakeFolderPath(dir.File("sites").c_str(), 0700));
+    ASSERT_TRUE(quarntest::WriteProject(full, {"http://127.0.0.1:1/"}));
+    char* before = ::getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+    const bool started = Start({"-s6", "-n", "./sites/../sites/shop.kvd"});
+    EXPECT_EQ(::chdir(before), 0);
+    std::free(before);
+    ASSERT_TRUE(started);
+    CQuarnDoc* doc = app->GetDocument();
+    EXPECT_EQ(std::string(doc->GetPathName().GetString()), full);
+    EXPECT_EQ(std::string(doc->GetProjectFolder().GetString()), dir.File("sites/shop/"));
+    EXPECT_STREQ(doc->GetTitle().GetString(), "shop.kvd");
+    EXPECT_EQ(std::string(app->m_lastProject.GetString()), full);
+    ASSERT_FALSE(app->m_recentFiles.Files().empty());
+    EXPECT_EQ(app->m_recentFiles.Files().front(), full);
+    Finish();
+    EXPECT_EQ(ResultText(6, "Project"), full);
+    EXPECT_EQ(StoredText("User", "LastProject"), full);
 }
 
 TEST(ProjectName, FromTheHostsLabels)
