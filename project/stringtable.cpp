@@ -243,6 +243,7 @@ const StringEntry g_strings[] = {
     {7227, "  No newer versions of any files were found."},
     {7228, "If you add or change server aliases, you should clear the project so that new addresses are properly "
            "converted.  Do you want to clear the project database now?"},
+    {7229, "The help file %s cannot be found."},
     {32771, "Shows and changes the properties of this project\nProject Properties"},
     {32772, "Loads a project configuration from disk\nLoad Configuration"},
     {32775, "Starts exploring and retrieving the project's addresses\nStart"},

@@ -5,17 +5,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "core/net/connection.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/filedialog.h"
 #include "platform/gui/guitext.h"
 #include "platform/gui/msgbox.h"
@@ -54,6 +55,19 @@ void StartShown(const std::string& path, const std::string& folder)
     options.showCommand = SW_SHOWNORMAL;
     options.workingFolder = folder;
     StartDetachedProcess({path}, options);
+}
+
+// The program's help in the browser; a missing help file is told, as the desktop would only say
+// that some file could not be opened.
+void OpenHelp(const std::string& path)
+{
+    if (::access(path.c_str(), R_OK) != 0) {
+        CString text;
+        text.Format(QuarnString(IDS_NO_HELP_FILE), path.c_str());
+        AfxMessageBox(BytesToDisplay(text.GetString()), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    Desktop().OpenFile(path);
 }
 
 } // namespace
@@ -339,7 +353,7 @@ bool CMainFrame::OnCommand(uint32_t id)
         return true;
     case ID_HELP_FINDER:
         if (app)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(app->m_helpFilePath)));
+            OpenHelp(app->m_helpFilePath);
         return true;
     case ID_SELECT_ALL_FILES:
         if (m_fileList)

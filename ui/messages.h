@@ -18,6 +18,7 @@ enum : UINT {
     IDS_NO_FILES_READ = 7112,
     IDS_FIRST_RESPONSE = 7206,
     IDS_NO_NEWER_VERSIONS = 7227,
+    IDS_NO_HELP_FILE = 7229,
 };
 
 extern const char QUARN_VERSION[]; // "1.29.1981"

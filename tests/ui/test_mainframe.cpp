@@ -19,6 +19,7 @@
 
 #include "core/net/connection.h"
 #include "core/net/connmgr.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/splitter.h"
 #include "platform/gui/toolbar.h"
 #include "platform/profile.h"
@@ -494,6 +495,33 @@ TEST_F(MainWindow, ScheduleAndNewWindowStartProgramsByTheirPaths)
     Frame()->ExecuteCommand(ID_SCHEDULE);
     EXPECT_TRUE(boxes.empty());
     unsetenv("QUARN_RECORD_START");
+}
+
+// Help opens the program's help file through the desktop; a missing one is told by name.
+TEST_F(MainWindow, HelpOpensTheHelpFileOrSaysItIsMissing)
+{
+    struct RecordingDesktop : CDesktop {
+        std::vector<std::string> opened;
+        RecordingDesktop() { SetDesktop(this); }
+        ~RecordingDesktop() override { SetDesktop(nullptr); }
+        bool OpenFile(const std::string& path) override
+        {
+            opened.push_back(path);
+            return true;
+        }
+    } desktop;
+    quarntest::TempDir dir("quarn-help");
+    ASSERT_TRUE(Start());
+    app->m_helpFilePath = dir.File("quarn.html");
+    Frame()->ExecuteCommand(ID_HELP_FINDER);
+    EXPECT_TRUE(desktop.opened.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The help file " + dir.File("quarn.html") + " cannot be found.");
+    boxes.clear();
+    ASSERT_TRUE(quarntest::WriteFile(dir.File("quarn.html"), "<html></html>"));
+    Frame()->ExecuteCommand(ID_HELP_FINDER);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{dir.File("quarn.html")});
 }
 
 } // namespace
