@@ -203,7 +203,7 @@ std::string ResolveProgram(const std::string& name)
     return std::string();
 }
 
-// Splits an Exec value into arguments by the specification's quoting: blanks separate, double
+// Splits an Exec value into arguments by the desktop entry format's quoting: blanks separate, double
 // quotes group, and inside them a backslash escapes '"', '`', '$' and '\'. False for an
 // unterminated quote or another escape inside quotes.
 bool SplitExec(const std::string& exec, std::vector<std::string>& args)

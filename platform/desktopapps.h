@@ -30,7 +30,7 @@ struct CDesktopEntry {
 // no application a program may start: another Type, Hidden=true, no Exec, a missing group.
 bool ParseDesktopEntry(const std::string& text, CDesktopEntry& entry);
 
-// The argument vector of an Exec value for one local file, as the specification's quoting and
+// The argument vector of an Exec value for one local file, as the desktop entry format's quoting and
 // field codes say (%f %F the path, %u %U its file: URL, %i the icon, %c the name, %k the entry's
 // file, %% a percent sign; deprecated codes dropped). False for a value that cannot be split (an
 // unterminated quote, a bad escape) or that names no program.

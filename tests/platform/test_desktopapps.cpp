@@ -1,7 +1,7 @@
 // The desktop's applications from folders of the test's own: desktop entries with their actions,
 // the default application by mimeapps.list (defaults, added and removed associations, the
 // desktop's own list first, the entries that list a type), parent types, and Exec lines turned
-// into argument vectors by the specification's quoting and field codes.
+// into argument vectors by the desktop entry format's quoting and field codes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
