@@ -196,6 +196,22 @@ TEST(Rewrite, ScriptMarkerReadBackGivesTheWholeAddress)
     EXPECT_EQ(back.page, once);
 }
 
+// An address with "*/" in it cannot end the script comment that carries it: its '*' is written
+// %2A, the comment ends where this program ends it, and the script after it stays as it was.
+TEST(Rewrite, AStarInAScriptAddressCannotCloseItsMarker)
+{
+    std::string once = Rewrite("<script>window.open('sub/a*/b.html?c=*/d', 'w');</script>");
+    const size_t marker = once.find("/*wqa=");
+    ASSERT_NE(std::string::npos, marker) << once;
+    const size_t close = once.find("*/", marker);
+    ASSERT_NE(std::string::npos, close) << once;
+    EXPECT_EQ(D + "sub/a%2A/b.html?c=%2A/d", once.substr(marker + 6, close - marker - 6)) << once;
+    EXPECT_EQ(", 'w');</script>", once.substr(close + 2)) << once;
+    auto back = RunScan(once, kBase, true, true, scantest::SiteAnswer);
+    ASSERT_EQ(1u, back.links.size());
+    EXPECT_EQ(back.page, once);
+}
+
 TEST(Rewrite, ServerSideMapsBecomeNumberedClientMaps)
 {
     std::string page = "<a href=\"/cgi/map\"><img src=m.gif ismap></a><a href=/m2><img src=n.gif ismap></a>";

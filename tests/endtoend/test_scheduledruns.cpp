@@ -330,18 +330,34 @@ TEST_F(EndToEnd, AFailedRunIsRetriedAfterItsIntervalAndThenItsFollowerStarts)
     EXPECT_GT(RequestLines(quarntest::ReadFile(silent.WorkDir() + "/access.log"), "/index.html").size(), firstRequests);
 }
 
+namespace
+{
+
+// A generated site of three pages served by nginx, whose start page also links to a server that
+// the project leaves alone.
+struct SiteWithAnAwayLink {
+    const std::string away = "http://127.0.0.1:1/elsewhere.html";
+    quarntest::TempDir root{"quarn-e2e-site"};
+    quarntest::NginxServer nginx;
+    bool Start()
+    {
+        return sitegen::GenerateSite(root.Path(), 3, 1) &&
+               quarntest::WriteFile(root.File("index.html"), quarntest::ReadFile(root.File("index.html")) +
+                                                                 "<a href=\"" + away + "\">away</a>\n") &&
+               nginx.Start(root.Path());
+    }
+    std::string StartPage() const { return nginx.BaseUrl() + "/index.html"; }
+};
+
+} // namespace
+
 TEST_F(EndToEnd, ARelinkItemRewritesTheStoredPagesAndEnds)
 {
-    // The site's start page also links to a server that the project leaves alone.
-    quarntest::TempDir site("quarn-e2e-site");
-    ASSERT_TRUE(sitegen::GenerateSite(site.Path(), 3, 1));
-    const std::string away = "http://127.0.0.1:1/elsewhere.html";
-    ASSERT_TRUE(quarntest::WriteFile(site.File("index.html"), quarntest::ReadFile(site.File("index.html")) +
-                                                                  "<a href=\"" + away + "\">away</a>\n"));
-    quarntest::NginxServer nginx;
-    ASSERT_TRUE(nginx.Start(site.Path())) << nginx.Log();
+    SiteWithAnAwayLink site;
+    ASSERT_TRUE(site.Start()) << site.nginx.Log();
+    const std::string& away = site.away;
     const std::string project = dir.File("relinked.kvd");
-    ASSERT_TRUE(MakeProject(project, nginx.BaseUrl() + "/index.html"));
+    ASSERT_TRUE(MakeProject(project, site.StartPage()));
     CScheduleItem run;
     run.m_projectPath = project.c_str();
     run.m_kind = SCHEDULE_AT_STARTUP;
@@ -380,3 +396,54 @@ TEST_F(EndToEnd, ARelinkItemRewritesTheStoredPagesAndEnds)
 }
 
 } // namespace
+
+namespace
+{
+
+// Runs the main program with the arguments, as a user would from a shell, until it ends by
+// itself (or the time runs out, when it is stopped): how it ended.
+ProcessExit RunMainProgram(const std::vector<std::string>& arguments, const std::string& log, int timeoutMs)
+{
+    std::vector<std::string> argv = {MainProgram()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = CurrentEnvironment();
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    SpawnOptions options;
+    options.environment = env;
+    options.outputPath = log;
+    const pid_t pid = SpawnProcess(argv, options);
+    ProcessExit end;
+    if (pid <= 0)
+        return end;
+    if (!WaitProcessFor(pid, timeoutMs, end)) {
+        StopProcess(pid, 2000);
+        return ProcessExit();
+    }
+    return end;
+}
+
+} // namespace
+
+// The main program given only /l and a project, with no scheduler behind it: it relinks the
+// stored pages, saves the project and closes by itself.
+TEST_F(EndToEnd, TheMainProgramToldOnlyToRelinkEndsByItself)
+{
+    SiteWithAnAwayLink site;
+    ASSERT_TRUE(site.Start()) << site.nginx.Log();
+    const std::string& away = site.away;
+    const std::string project = dir.File("alone.kvd");
+    ASSERT_TRUE(MakeProject(project, site.StartPage()));
+    const std::string log = dir.File("quarn.log");
+    // First a run of its own, closing when done.
+    EXPECT_TRUE(RunMainProgram({"/r", "/e", project}, log, 120000).Succeeded()) << quarntest::ReadFile(log);
+    const std::string stored = dir.File("alone/index.html");
+    ASSERT_NE(quarntest::ReadFile(stored).find("href=\"javascript:if(confirm('" + away), std::string::npos)
+        << quarntest::ReadFile(stored);
+
+    ASSERT_TRUE(LinkUnretrievedToInternet(project));
+    const ProcessExit end = RunMainProgram({"/l", project}, log, 60000);
+    EXPECT_TRUE(end.Succeeded()) << static_cast<int>(end.how) << " " << end.code << "\n" << quarntest::ReadFile(log);
+    const std::string after = quarntest::ReadFile(stored);
+    EXPECT_NE(after.find("href=\"" + away + "\""), std::string::npos) << after;
+    EXPECT_EQ(after.find("javascript:"), std::string::npos) << after;
+}

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,51 @@ TEST(RunControl, StopEmptiesTheQueuesAndEndsAfterTheRequestsUnderWay)
     EXPECT_EQ("Project Aborted by User:", q.Final());
 }
 
+// Stop and Abort drop the queues whatever put the records there: a page found by the run, and one
+// the user asked for with Update Now during it. Every record leaves with no queue mark, so the
+// next Start judges it afresh.
+TEST(RunControl, ADroppedQueueLeavesNoMarksOfUserRequests)
+{
+    const DWORD marks = AF_QUEUED | AF_REFUSED_TYPE | AF_REQUESTED | AF_NAME_ONLY | AF_UPDATE_ONLY;
+    for (bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "Abort" : "Stop");
+        RunProject p;
+        SmallSite(p.net);
+        const int root = p.AddStart(kSite);
+        p.doc.m_settings.SetNumber(PS_CONNECTIONS, 1);
+        docfake::FakeTree tree;
+        p.doc.SetTree(&tree);
+        ASSERT_TRUE(p.StartHeld());
+        p.net.ReleaseOne(); // the start page: its links are queued, one of them is requested
+        ASSERT_TRUE(
+            p.driver.RunUntil([&] { return p.net.requests.size() == 2 && p.doc.m_activeScanCount == 0; }, 5000));
+        // The start page asked for again while the run goes on: queued, requested, update only.
+        tree.selected = root;
+        p.doc.OnUpdateNow();
+        CAddrRec* start = p.doc.m_db.GetRecord(root);
+        ASSERT_EQ(AF_QUEUED | AF_REQUESTED | AF_UPDATE_ONLY,
+                  start->GetFlags() & (AF_QUEUED | AF_REQUESTED | AF_UPDATE_ONLY));
+        std::vector<DWORD> queued;
+        for (int i = 0; i < p.doc.m_primaryQueue.GetCount(); ++i)
+            queued.push_back(p.doc.m_primaryQueue[i]);
+        for (int i = 0; i < p.doc.m_secondaryQueue.GetCount(); ++i)
+            queued.push_back(p.doc.m_secondaryQueue[i]);
+        ASSERT_GE(queued.size(), 2u);
+        if (abort)
+            p.doc.OnProjectAbort();
+        else
+            p.doc.OnProjectStop();
+        EXPECT_TRUE(p.doc.m_primaryQueue.IsEmpty());
+        EXPECT_TRUE(p.doc.m_secondaryQueue.IsEmpty());
+        for (DWORD i : queued)
+            EXPECT_EQ(0u, p.doc.m_db.GetRecord(static_cast<int>(i))->GetFlags() & marks) << i;
+        p.net.Release();
+        ASSERT_TRUE(p.driver.RunToEnd());
+        EXPECT_EQ(abort ? "Project Aborted by User:" : "Project Stopped by User:", p.Final());
+        p.doc.SetTree(nullptr);
+    }
+}
+
 TEST(RunControl, AbortStopsEveryRequestWaitsForItsWorkersAndRemovesTheTemporaryFolder)
 {
     RunProject p;
@@ -452,4 +498,48 @@ TEST(RunControl, AddressesWithResultsAreUpdatedInASecondPass)
     EXPECT_EQ(0u, p.Final().find("Project Completed:  3 files were read, but no new files"));
     for (int i = 0; i < p.doc.m_db.GetRecordCount(); ++i) // no page needed its links rewritten
         EXPECT_FALSE(p.doc.m_db.GetRecord(i)->HasFlag(AF_RESCANNED)) << i;
+}
+
+// During a run the files are written by writer threads: every write lands, a file asked to be
+// written again while its write is under way gets the last text asked for, and the counters move
+// once per write made, by what it added.
+TEST(RunStores, WritesOfARunLandWholeAndInTurn)
+{
+    RunProject p;
+    SmallSite(p.net);
+    const int root = p.AddStart(kSite);
+    ASSERT_TRUE(p.StartHeld());
+    std::vector<int> files;
+    ULONGLONG total = 0;
+    for (int i = 0; i < 40; ++i) {
+        CUrl url(("http://s.test/f" + std::to_string(i) + ".bin").c_str(), theDefaultUrl, false);
+        bool isNew = false;
+        const int index = p.doc.m_db.Add(url, LINK_HREF, static_cast<WORD>(root), &isNew);
+        ASSERT_GE(index, 0);
+        CAddrRec& rec = *p.doc.m_db.GetRecord(index);
+        rec.SetStatus(200);
+        ASSERT_NE(0, p.doc.AssignLocalFileNumber(rec));
+        CBuf body(std::string(1000 + i, static_cast<char>('a' + i % 26)).c_str());
+        total += static_cast<ULONGLONG>(body.GetLength());
+        p.doc.StoreDuringRun(body, rec, false, nullptr);
+        files.push_back(index);
+    }
+    // One file three times before any write is taken back: the second is replaced by the third.
+    const int again = files[0];
+    for (const char* text : {"second", "third"}) {
+        CBuf body(text);
+        p.doc.StoreDuringRun(body, *p.doc.m_db.GetRecord(again), false, nullptr);
+    }
+    EXPECT_TRUE(p.doc.IsStoring(again));
+    ASSERT_TRUE(p.driver.RunUntil(
+        [&] { return std::none_of(files.begin(), files.end(), [&](int i) { return p.doc.IsStoring(i); }); }, 10000));
+    for (size_t k = 1; k < files.size(); ++k) {
+        const std::string stored = quarntest::ReadFile(p.doc.m_db.GetRecord(files[k])->GetLocalPath().GetText());
+        EXPECT_EQ(std::string(1000 + k, static_cast<char>('a' + k % 26)), stored) << k;
+    }
+    EXPECT_EQ("third", quarntest::ReadFile(p.doc.m_db.GetRecord(again)->GetLocalPath().GetText()));
+    EXPECT_EQ(41u, p.doc.m_newFileCount); // forty files, and the one written again once more
+    EXPECT_EQ(total - 1000 + 5, p.doc.m_bytesStored);
+    p.net.Release();
+    ASSERT_TRUE(p.driver.RunToEnd());
 }

@@ -356,6 +356,66 @@ TEST(RunRequest, AnswersAfterTheirRunAreIgnored)
     EXPECT_EQ(requests, p.doc.m_requestCount);
 }
 
+// Files on a local drive are read at once, without a connection: a file that is there is a 200,
+// an empty or missing one a 404; the server byte count does not grow by them.
+TEST(RunRequest, LocalDriveAddressesAreReadWithoutAConnection)
+{
+    quarntest::TempDir pages("quarn-local");
+    ASSERT_TRUE(quarntest::WriteFile(pages.File("index.htm"), "<html><a href=\"b.htm\">b</a><a href=\"empty.htm\">e</a>"
+                                                              "<a href=\"gone.htm\">g</a><img src=\"i.gif\"></html>"));
+    ASSERT_TRUE(quarntest::WriteFile(pages.File("b.htm"), "<html>b</html>"));
+    ASSERT_TRUE(quarntest::WriteFile(pages.File("empty.htm"), ""));
+    ASSERT_TRUE(quarntest::WriteFile(pages.File("i.gif"), "GIF89a-local"));
+    RunProject p;
+    const std::string base = "c:" + pages.Path() + "/";
+    p.AddStart(base + "index.htm");
+    ASSERT_TRUE(p.Run());
+    EXPECT_TRUE(p.net.requests.empty());
+    EXPECT_EQ(200, p.Status(base + "index.htm"));
+    EXPECT_EQ(200, p.Status(base + "b.htm"));
+    EXPECT_EQ(200, p.Status(base + "i.gif"));
+    EXPECT_EQ(404, p.Status(base + "empty.htm"));
+    EXPECT_EQ(404, p.Status(base + "gone.htm"));
+    EXPECT_EQ("GIF89a-local", quarntest::ReadFile(p.Find(base + "i.gif")->GetLocalPath().GetText()));
+    EXPECT_EQ(0u, p.doc.m_settings.GetNumber(PS_BYTES_RECEIVED));
+    EXPECT_EQ("Project Completed:", p.Final());
+}
+
+// A worker that reports after its document was closed finds no run to report to: nothing is
+// touched and nothing breaks (the address sanitizer build sees any use of the closed document).
+TEST(RunRequest, AnswersAfterTheirDocumentAreIgnored)
+{
+    quarntest::TempDir dir("quarn-closed");
+    ScriptedNet net;
+    RunHost host;
+    ManualClock clock;
+    net.answers["http://s.test/"] = Page("<html><img src=\"i.gif\"></html>");
+    net.hold = true;
+    {
+        CQuarnDoc doc;
+        host.doc = &doc;
+        doc.SetHost(&host);
+        doc.SetClock(&clock);
+        doc.SetNet(&net);
+        doc.SetPathName((dir.Path() + "/site.kvd").c_str());
+        CUrl url("http://s.test/", theDefaultUrl, false);
+        bool isNew = false;
+        const int index = doc.m_db.Add(url, LINK_HREF, ADDR_NONE, &isNew);
+        doc.m_db.StartAddrs().Add(CStartAddr(0, 1, "", "", "", 5, 0, static_cast<DWORD>(index)));
+        doc.OnProjectStart();
+        ASSERT_TRUE(doc.IsRunning());
+        for (int i = 0; i < 20 && net.InFlight() == 0; ++i)
+            doc.OnIdleTick();
+        ASSERT_EQ(1u, net.InFlight());
+        host.doc = nullptr;
+    }
+    net.Release();
+    for (int i = 0; i < 20 && net.InFlight() > 0; ++i)
+        WaitAndPumpMessages(10);
+    EXPECT_EQ(0u, net.InFlight());
+    EXPECT_EQ(1u, net.requests.size()); // the answer started nothing more
+}
+
 namespace
 {
 
@@ -428,6 +488,24 @@ TEST(RunRequest, ImageMapProbingAlwaysEnds)
         EXPECT_EQ(1, CountProbes(p.net));
         EXPECT_TRUE(FindRequest(p.net, "http://s.test/map.cgi?240,240"));
         EXPECT_EQ(200, p.Status("http://s.test/map.cgi"));
+    }
+    {
+        RunProject p; // a step of 0 is 2: cells 2 pixels apart, from (1, 1); Stop ends it
+        MapSite(p.net);
+        p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
+        p.doc.m_settings.SetNumber(PS_PROBE_STEP, 0);
+        p.AddStart("http://s.test/");
+        p.doc.OnProjectStart();
+        ASSERT_TRUE(p.driver.RunUntil([&] { return CountProbes(p.net) >= 3; }, 10000));
+        p.doc.OnProjectStop();
+        ASSERT_TRUE(p.driver.RunToEnd());
+        const CRunRequest* first = FindRequest(p.net, "http://s.test/map.cgi?1,1");
+        const CRunRequest* second = FindRequest(p.net, "http://s.test/map.cgi?3,1");
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(0, first->probeX);
+        EXPECT_EQ(1, second->probeX);
+        EXPECT_EQ(0, second->probeY);
+        EXPECT_EQ("Project Stopped by User:", p.Final());
     }
     {
         RunProject p; // Stop while probing

@@ -258,24 +258,34 @@ TEST(WholeRun, TheSecondPassTransfersNothingThatDidNotChange)
     (void)firstRequests;
 }
 
-// The run's size limit aborts the run with its message, once; the end adds no second message.
+// A size limit aborts the run with its message, once, whether it is the run's limit or the
+// project folder's; the end adds no second message.
 TEST(WholeRun, TheSizeLimitsReportOnce)
 {
-    Site site;
-    ASSERT_TRUE(site.Start()) << site.nginx.Log();
-    RunProject p(false);
-    p.doc.m_settings.SetNumber(PS_RUN_SIZE_LIMIT, 1);
-    p.doc.m_settings.SetFlag(PS_RUN_SIZE_IN_KB, true);
-    p.AddStart(site.Url("/index.html"));
-    ASSERT_TRUE(p.Run(60000));
-    ASSERT_EQ(1u, p.host.finalMessages.size());
-    EXPECT_EQ("Project Aborted:  The total size of files saved exceeded the project maximum (1 kb).",
-              p.host.finalMessages[0].text);
-    int limits = 0;
-    for (const auto& m : p.host.runMessages)
-        limits += m.text.find("exceeded the project maximum") != std::string::npos;
-    EXPECT_EQ(1, limits);
-    EXPECT_FALSE(p.doc.IsRunning());
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "project folder" : "run");
+        Site site;
+        ASSERT_TRUE(site.Start()) << site.nginx.Log();
+        RunProject p(false);
+        if (folder) {
+            p.doc.m_settings.SetNumber(PS_FOLDER_SIZE_LIMIT, 100);
+        } else {
+            p.doc.m_settings.SetNumber(PS_RUN_SIZE_LIMIT, 1);
+            p.doc.m_settings.SetFlag(PS_RUN_SIZE_IN_KB, true);
+        }
+        p.AddStart(site.Url("/index.html"));
+        ASSERT_TRUE(p.Run(60000));
+        ASSERT_EQ(1u, p.host.finalMessages.size());
+        EXPECT_EQ(folder ? "Project Aborted:  The total size of files in the project folder exceeded the project "
+                           "maximum (100 bytes)."
+                         : "Project Aborted:  The total size of files saved exceeded the project maximum (1 kb).",
+                  p.host.finalMessages[0].text);
+        int limits = 0;
+        for (const auto& m : p.host.runMessages)
+            limits += m.text.find("exceeded the project maximum") != std::string::npos;
+        EXPECT_EQ(1, limits);
+        EXPECT_FALSE(p.doc.IsRunning());
+    }
 }
 
 // Abort, then Update Now and Retrieve Now of the start page: the selection alone is retrieved,
