@@ -4,6 +4,9 @@
 // bookkeeping that finds the pages whose links change during a run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/time.h>
+
 #include <string>
 
 #include "core/base/fileutil.h"
@@ -304,4 +307,38 @@ TEST(Relinking, TargetsWhoseRequestCouldNotStartEndWithTheirExplanation)
     const std::string start = p.Stored("index.htm");
     EXPECT_NE(std::string::npos, start.find("href=\"http://s.test/a.html\"")) << start;
     EXPECT_NE(std::string::npos, start.find("src=\"b.gif\"")) << start; // embedded: the local path, by the setting
+}
+
+// Relinking in place writes a page again only when one of its links reads otherwise: a page whose
+// links all stand keeps its file as it was.
+TEST(Relinking, APageWhoseLinksStandIsNotWrittenAgain)
+{
+    RunProject p;
+    p.net.answers["http://s.test/"] = Page("<html><a href=\"a.html\">a</a><a href=\"gone.html\">g</a></html>");
+    p.net.answers["http://s.test/a.html"] = Page("<html><a href=\"/\">home</a></html>");
+    p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.Run());
+    const std::string start = p.Find("http://s.test/")->GetLocalPath().GetText();
+    const std::string page = p.Find("http://s.test/a.html")->GetLocalPath().GetText();
+    const std::string before = quarntest::ReadFile(start);
+    const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, ::utimes(start.c_str(), old));
+    ASSERT_EQ(0, ::utimes(page.c_str(), old));
+    auto modified = [](const std::string& path) {
+        struct stat st {
+        };
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
+    };
+
+    p.doc.OnRelinkAllFiles();
+    EXPECT_EQ(1000000000, modified(start));
+    EXPECT_EQ(1000000000, modified(page));
+    EXPECT_EQ(before, quarntest::ReadFile(start));
+
+    // Links to what was not retrieved now lead to the server: the start page alone changes.
+    p.doc.m_settings.SetNumber(PS_UNRETRIEVED_LINKS, 1);
+    p.doc.OnRelinkAllFiles();
+    EXPECT_NE(1000000000, modified(start));
+    EXPECT_EQ(1000000000, modified(page));
+    EXPECT_NE(std::string::npos, quarntest::ReadFile(start).find("href=\"http://s.test/gone.html\""));
 }

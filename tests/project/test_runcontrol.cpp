@@ -401,6 +401,14 @@ TEST(RunControl, StartingAddressesRunOneAfterTheOther)
               RequestedAddresses(p.net));
     EXPECT_EQ("Project Completed:", p.Final());
     EXPECT_FALSE(p.doc.m_runSequentially);
+
+    // A run in turn that cannot start leaves the project as it was: not in turn.
+    RunProject q;
+    q.AddStart("http://a.test/");
+    q.doc.SetPathName(""); // the save fails
+    q.doc.OnProjectRunSequentially();
+    EXPECT_FALSE(q.doc.IsRunning());
+    EXPECT_FALSE(q.doc.m_runSequentially);
 }
 
 // Started from the command line to run after clearing: the database and the folder are cleared

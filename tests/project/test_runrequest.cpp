@@ -119,6 +119,39 @@ TEST(RunRequest, ConsecutiveRequestsToOneServerWait)
     ASSERT_TRUE(p.driver.RunToEnd());
 }
 
+// With busy servers skipped, the next request is the last entry whose server is neither the last
+// one asked nor busy; the walk never looks at the front entry, and when every other entry is
+// skipped the last one goes.
+TEST(RunRequest, TheWalkSkipsTheLastAndBusyServersButNeverTakesTheFront)
+{
+    RunProject p;
+    const int root = p.AddStart("http://s.test/");
+    ASSERT_TRUE(p.StartHeld()); // s.test is asked and busy
+    p.net.sent = true;
+    ASSERT_TRUE(p.doc.m_settings.GetFlag(PS_DOMAIN_DISPERSED));
+    std::vector<std::string> queued = {"http://u.test/p0.html", "http://t.test/p1.html", "http://s.test/p2.html",
+                                       "http://s.test/p3.html"};
+    for (const std::string& address : queued) {
+        CUrl url(address.c_str(), theDefaultUrl, false);
+        bool isNew = false;
+        CAddrRec* rec = p.doc.m_db.GetRecord(p.doc.m_db.Add(url, LINK_HREF, static_cast<WORD>(root), &isNew));
+        ASSERT_TRUE(rec);
+        p.doc.QueueAddress(*rec, true); // each at the end: p3 is taken first without the walk
+    }
+    ASSERT_EQ(4, p.doc.m_primaryQueue.GetCount());
+    p.doc.StartNextRequest();
+    ASSERT_EQ(2u, p.net.requests.size());
+    EXPECT_EQ("http://t.test/p1.html", Url(p.net.requests[1]));
+    // Now t.test was the last asked and s.test is busy: only the front entry is on another server,
+    // and the walk does not look at it.
+    p.doc.StartNextRequest();
+    ASSERT_EQ(3u, p.net.requests.size());
+    EXPECT_EQ("http://s.test/p3.html", Url(p.net.requests[2]));
+    p.net.Release();
+    ASSERT_TRUE(p.driver.RunToEnd());
+    EXPECT_EQ(1, p.net.CountRequests("http://u.test/p0.html"));
+}
+
 // The first request fails to connect before anything was sent: the two public test addresses
 // tell a dead server from a lost connection. A test answer counts only while the run waits for its
 // first response, that is after a further request started meanwhile; with both tests failing then,
@@ -167,6 +200,27 @@ TEST(RunRequest, ARunWhoseOnlyRequestFailsToConnectReportsNothingRead)
               p.host.finalMessages[0].text.find("Project Completed:  No files were read during this session.  It is "
                                                 "likely"))
         << p.host.finalMessages[0].text;
+    EXPECT_EQ(1, p.host.finalMessages[0].error);
+}
+
+// A limit that aborts the run while its first request has not yet got as far as sending: the
+// transfer cut short tells nothing of the connection, so the run still ends as one that could not
+// connect.
+TEST(RunRequest, AnAbortBeforeAnythingWasSentEndsAsNoConnection)
+{
+    RunProject p;
+    p.AddStart("http://s.test/");
+    p.doc.m_timeLimitOn = 1;
+    p.doc.m_timeLimitMinutes = 1;
+    p.clock.Freeze();
+    ASSERT_TRUE(p.StartHeld());
+    EXPECT_TRUE(p.doc.m_waitingFirstResponse);
+    p.clock.Advance(61);
+    ASSERT_TRUE(p.driver.RunToEnd());
+    EXPECT_EQ(std::vector<UINT>({ID_PROJECT_ABORT}), p.host.postedCommands);
+    EXPECT_EQ(723, p.doc.GetSessionStatus(0));
+    ASSERT_EQ(1u, p.host.finalMessages.size());
+    EXPECT_EQ(0u, p.Final().find("Project Aborted:  Tarnwick Quarn cannot connect to the Internet.")) << p.Final();
     EXPECT_EQ(1, p.host.finalMessages[0].error);
 }
 
