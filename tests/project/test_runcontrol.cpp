@@ -551,3 +551,49 @@ TEST(RunStores, WritesOfARunLandWholeAndInTurn)
     p.net.Release();
     ASSERT_TRUE(p.driver.RunToEnd());
 }
+
+// While the end of a run is processed (it dispatches messages as it waits), the idle tick starts
+// nothing and Abort does nothing, even with a record still queued.
+TEST(RunControl, TheEndOfARunIsNotEnteredByTheTickOrAbort)
+{
+    RunProject p;
+    const int root = p.AddStart(kSite);
+    p.doc.MoveRun(RunEvent::Start);
+    p.doc.QueueAddress(*p.doc.m_db.GetRecord(root), true);
+    ASSERT_FALSE(p.doc.m_primaryQueue.IsEmpty());
+    p.doc.MoveRun(RunEvent::End);
+    ASSERT_TRUE(p.doc.IsRunning());
+    p.doc.OnIdleTick();
+    p.doc.OnProjectAbort();
+    EXPECT_TRUE(p.net.requests.empty());
+    EXPECT_TRUE(p.doc.GetRunState().IsEnding());
+    EXPECT_TRUE(p.host.postedCommands.empty());
+    p.doc.MoveRun(RunEvent::Finish);
+    p.doc.EndRun(); // the run's containers and queue cleared as at every end
+    EXPECT_TRUE(p.doc.m_primaryQueue.IsEmpty());
+}
+
+// A page to be rescanned waits while its file is still being written: the rescan reads the file
+// once the write has landed.
+TEST(RunStores, ARescanWaitsForThePagesWrite)
+{
+    RunProject p;
+    const int root = p.AddStart(kSite);
+    ASSERT_TRUE(p.StartHeld());
+    CAddrRec& page = *p.doc.m_db.GetRecord(root);
+    page.SetStatus(200);
+    page.SetTypeNumber(1);
+    CBuf body("<html><a href=\"x.html\">x</a></html>");
+    p.doc.StoreDuringRun(body, page, false, nullptr);
+    ASSERT_TRUE(p.doc.IsStoring(root));
+    p.doc.m_rescanPages.Find(static_cast<DWORD>(root), true);
+    p.doc.RescanNext(true);
+    EXPECT_GE(p.doc.m_rescanPages.Find(static_cast<DWORD>(root)), 0); // still owed
+    EXPECT_EQ(0, p.doc.m_activeScanCount);
+    ASSERT_TRUE(p.driver.RunUntil([&] { return !p.doc.IsStoring(root); }, 10000));
+    p.doc.RescanNext(true);
+    EXPECT_EQ(-1, p.doc.m_rescanPages.Find(static_cast<DWORD>(root)));
+    EXPECT_TRUE(p.doc.m_db.GetRecord(root)->HasFlag(AF_RESCANNED));
+    p.net.Release();
+    ASSERT_TRUE(p.driver.RunToEnd());
+}
