@@ -435,6 +435,35 @@ TEST(RunRequest, LocalDriveAddressesAreReadWithoutAConnection)
     EXPECT_EQ("Project Completed:", p.Final());
 }
 
+// An applet's class file is explored for the classes it names, which are then retrieved too; the
+// page's link keeps the class name. With exploring off, only the named class comes.
+TEST(RunRequest, ClassFilesAreExploredForTheClassesTheyName)
+{
+    const std::string main = quarntest::ReadFile(quarntest::FixturePath("core/fixtures/applets/pkg.Main.class"));
+    ASSERT_FALSE(main.empty());
+    for (bool explore : {true, false}) {
+        SCOPED_TRACE(explore ? "explored" : "not explored");
+        RunProject p;
+        p.net.answerFor = [&](const CRunRequest& r) {
+            const std::string url = Url(r);
+            if (url == "http://s.test/")
+                return Page("<html><applet code=\"pkg.Main.class\" width=10 height=10></applet></html>");
+            if (url.find("Main.class") != std::string::npos)
+                return File(main, "application/octet-stream");
+            return File("not a class", "application/octet-stream");
+        };
+        p.doc.m_settings.SetFlag(PS_APPLETS, explore);
+        p.AddStart("http://s.test/");
+        ASSERT_TRUE(p.Run());
+        int util = 0;
+        for (const CRunRequest& r : p.net.requests)
+            util += Url(r).find("Util.class") != std::string::npos;
+        EXPECT_EQ(explore ? 1 : 0, util);
+        EXPECT_NE(std::string::npos, p.Stored("index.htm").find("code=\"pkg.Main.class\"")) << p.Stored("index.htm");
+        EXPECT_EQ("Project Completed:", p.Final());
+    }
+}
+
 // A worker that reports after its document was closed finds no run to report to: nothing is
 // touched and nothing breaks (the address sanitizer build sees any use of the closed document).
 TEST(RunRequest, AnswersAfterTheirDocumentAreIgnored)
