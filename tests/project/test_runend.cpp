@@ -159,6 +159,34 @@ TEST(RunEnd, RestartWhenDone)
     EXPECT_GT(q.host.restartTimerKills, 0); // each Start kills the restart timer
 }
 
+// The end of a run waits for its workers (here its server's robots file, which never comes) and
+// dispatches messages meanwhile: a restart due at once must still begin the next run, not be
+// taken by the end that is still under way.
+TEST(RunEnd, ARestartDueWhileTheEndWaitsIsNotLost)
+{
+    RunProject p;
+    p.net.answerFor = [](const CRunRequest&) {
+        Answer a = Page("<html>only</html>");
+        a.serverAddr = 0x0100007F;
+        return a;
+    };
+    p.AddStart("http://s.test/");
+    p.doc.m_settings.SetFlag(PS_RUN_CONTINUOUSLY, true);
+    p.doc.m_settings.SetNumber(PS_RESTART_DELAY, 0);
+    p.doc.SetWorkerWaitMs(300);
+    p.clock.Advance(5); // runs start later than the answers they get: the restart finds work
+    ASSERT_TRUE(p.StartHeld());
+    p.net.ReleaseOne(); // the start page; the robots file it asks for stays held
+    ASSERT_TRUE(p.driver.RunUntil([&] { return p.doc.GetRunNumber() == 2 && p.doc.IsRunning(); }, 10000))
+        << "run " << p.doc.GetRunNumber() << ", timer set " << p.host.restartTimerSets << " times";
+    EXPECT_EQ(1, p.host.restartTimerSets);
+    p.doc.m_settings.SetFlag(PS_RUN_CONTINUOUSLY, false);
+    p.doc.OnProjectAbort();
+    p.net.Release();
+    ASSERT_TRUE(p.driver.RunToEnd());
+    EXPECT_EQ(2u, p.doc.GetRunNumber());
+}
+
 // Over its limit, the project folder loses first files that are neither pages nor embedded, the
 // most recent first, then embedded files, then pages; each is marked 731 and the pages are
 // relinked. The temporary folder is neither counted nor trimmed; an empty folder path trims
