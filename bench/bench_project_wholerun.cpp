@@ -8,8 +8,8 @@
 // embedded files), and for a peer every file of the site. "Links right" is the share of the links in the
 // stored pages that lead to a stored file. Figures are the min, median and max over the rounds.
 //
-// httrack keeps to its own server-protection limits (8 connections, 5 new connections a second)
-// and is stopped at a time cap (120 s by default); its row then says how many files it had.
+// httrack runs with its bandwidth and connection limits lifted (the others have none) and is
+// stopped at a time cap (120 s by default); its row then says how many files it had by then.
 //
 // bench_project_wholerun [--rounds N] [--pages 1000,10000] [--no-peers] [--no-httrack] [--httrack-cap S]
 #include <QCoreApplication>
@@ -370,9 +370,10 @@ int main(int argc, char** argv)
             }
             if (!httrack.empty() && !skipHttrack) {
                 Remove(out + "/httrack");
-                // httrack keeps to its own limits (8 connections, 5 new ones a second): it is given
-                // a time cap and counted by what it stored by then.
-                Sample h = Measure({httrack, url, "-O", out + "/httrack", "-c10", "-q", "-s0", "-I0"},
+                // httrack's own limits on bandwidth and connections are lifted, as the other
+                // programs have none; it still has a time cap and is counted by what it stored.
+                Sample h = Measure({httrack, url, "-O", out + "/httrack", "-c10", "--disable-security-limits",
+                                    "-%c1000", "-A1000000000", "-q", "-s0", "-I0"},
                                    work + "/httrack.log", {0, 1}, httrackCap);
                 h.linksRight = LinksRight(out + "/httrack", &stored);
                 h.files = CountFiles(out + "/httrack/" +
