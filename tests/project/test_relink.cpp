@@ -81,6 +81,58 @@ TEST(LinkText, RelativePaths)
     EXPECT_EQ("error002", Text(out));
 }
 
+// An applet's archive and a resource against its code base are linked from the folder of the
+// server's directory; a project that keeps no directories has no such folder below its own, and
+// the link reads the marker "error003" whatever the target's status.
+TEST(LinkText, ArchivesAndCodeBaseResourcesWithoutDirectories)
+{
+    struct Row {
+        BYTE kind;
+        bool replicate;
+        WORD status;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {LINK_ARCHIVE, false, 200, "error003"},
+        {LINK_ARCHIVE, false, 404, "error003"},
+        {LINK_CODEBASE_RESOURCE, false, 200, "error003"},
+        {LINK_ARCHIVE, true, 200, "dir1/lib.jar"},
+        {LINK_CODEBASE_RESOURCE, true, 200, "dir1/lib.jar"},
+    };
+    for (const Row& row : rows) {
+        Links l(row.replicate);
+        const int target = l.Add("http://h.test/dir1/lib.jar", l.page, row.status, 0, row.kind);
+        EXPECT_EQ(row.expected, l.LinkText(target, row.kind)) << int(row.kind) << " " << row.replicate;
+    }
+}
+
+// Class files, objects and the older applet resources are linked by the bare file name of their
+// address, with every byte a page or a local address cannot hold as it stands percent-encoded. A
+// name whose address writes escapes keeps them, and their '%' is encoded once more.
+TEST(LinkText, ClassFileNamesAreEncoded)
+{
+    struct Row {
+        BYTE kind;
+        const char* address;
+        const char* name; // the record's file name
+        const char* expected;
+    };
+    const Row rows[] = {
+        {LINK_APPLET_CODE, "http://h.test/dir1/sub/Main.class", "Main.class", "Main.class"},
+        {LINK_APPLET_CODE, "http://h.test/dir1/a b%c\xC3\xA9.class", "a b%c\xC3\xA9.class", "a%20b%25c%C3%A9.class"},
+        {12, "http://h.test/dir1/x%y\x80z.class", "x%y\x80z.class", "x%25y%80z.class"},
+        {LINK_OBJECT, "http://h.test/dir1/o\"<b>'.bin", "o\"<b>'.bin", "o%22%3Cb%3E%27.bin"},
+        {LINK_APPLET_RESOURCE2, "http://h.test/dir1/r s\xFF.dat", "r s\xFF.dat", "r%20s%FF.dat"},
+        {LINK_APPLET_CODE, "http://h.test/dir1/h%23q%3Fs%20.class", "h%23q%3Fs%20.class", "h%2523q%253Fs%2520.class"},
+    };
+    for (const Row& row : rows) {
+        Links l;
+        const int target = l.Add(row.address, l.page, 200, 0, row.kind);
+        ASSERT_STREQ(row.name, l.doc.m_db.GetRecord(target)->GetFileName()) << row.address;
+        EXPECT_EQ(row.expected, l.LinkText(target, row.kind)) << row.address;
+    }
+}
+
 // What a link to an address that was not retrieved becomes, by the setting +2936.
 TEST(LinkText, AddressesNotRetrieved)
 {
