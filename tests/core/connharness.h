@@ -21,6 +21,7 @@
 #include "core/net/connmgr.h"
 #include "platform/message.h"
 #include "platform/thread.h"
+#include "tests/support/nothreads.h"
 
 namespace quarntest
 {
@@ -67,19 +68,6 @@ inline int CountEventFds()
     }
     closedir(dir);
     return count;
-}
-
-// The address space the process uses now, in bytes; 0 when it cannot be read. Tests cap
-// RLIMIT_AS just above it to make the next large mapping fail.
-inline unsigned long long AddressSpaceInUse()
-{
-    unsigned long long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%llu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
 }
 
 // Stops every connection and puts the manager's run flags and proxy fields back as constructed.

@@ -5,13 +5,10 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -443,7 +440,7 @@ TEST_F(ConnMgr, SlotsCloseAndStop)
 // mapped, while the connection itself still fits.
 TEST_F(ConnMgr, AConnectionWhoseThreadCannotStartIsNotKept)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QUARN_TEST_HAS_SANITIZER
+#if QUARN_TEST_NO_THREAD_STARVATION
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #else
     RawServer server;
@@ -451,40 +448,11 @@ TEST_F(ConnMgr, AConnectionWhoseThreadCannotStartIsNotKept)
     Request r;
     r.url = server.Url("/");
     r.owner = rec.hwnd();
-    EndIdleWorkerThreads(); // a kept thread would take the request without a new one
-    unsigned long long used = AddressSpaceInUse();
-    ASSERT_GT(used, 0u);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    rlimit cap = old;
-    cap.rlim_cur = used + (1ULL << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
-    // Stacks of threads that ended are kept for reuse without a new mapping: waiting threads
-    // take them all up first, until no thread can be made.
-    std::mutex lock;
-    std::condition_variable wake;
-    bool release = false;
-    std::vector<std::thread> holders;
-    for (int i = 0; i < 64; ++i) {
-        try {
-            holders.emplace_back([&] {
-                std::unique_lock<std::mutex> hold(lock);
-                wake.wait(hold, [&] { return release; });
-            });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    bool started = holders.size() < 64 && StartRequest(r);
-    setrlimit(RLIMIT_AS, &old);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        release = true;
-    }
-    wake.notify_all();
-    for (std::thread& t : holders)
-        t.join();
-    ASSERT_LT(holders.size(), 64u) << "threads could still be made under the cap";
+    NoNewThreads starved;
+    const bool held = starved.Hold();
+    bool started = held && StartRequest(r);
+    starved.Release();
+    ASSERT_TRUE(held) << "threads could still be made under the cap";
     EXPECT_FALSE(started);
     EXPECT_EQ(theConnectionManager.GetCount(), 0);
     EXPECT_EQ(theConnectionManager.CountActive(false), 0);

@@ -14,6 +14,7 @@
 #include "project/dialup.h"
 #include "tests/project/runfixture.h"
 #include "tests/support/fakedialup.h"
+#include "tests/support/nothreads.h"
 
 using namespace runtest;
 
@@ -31,6 +32,20 @@ void SmallSite(ScriptedNet& net)
     net.answers["http://s.test/b.html"] = Page("<html><a href=\"a.html\">a</a></html>");
     net.answers["http://s.test/i.gif"] = File("GIF89a-i", "image/gif");
     net.answers["http://s.test/j.gif"] = File("GIF89a-jj", "image/gif");
+}
+
+// Starts the run with its start page's request held and hands a page body for the start page to
+// the store; returns the page's record index.
+int StorePageDuringHeldRun(RunProject& p)
+{
+    const int root = p.AddStart(kSite);
+    EXPECT_TRUE(p.StartHeld());
+    CAddrRec& page = *p.doc.m_db.GetRecord(root);
+    page.SetStatus(200);
+    page.SetTypeNumber(1);
+    CBuf body("<html><a href=\"x.html\">x</a></html>");
+    p.doc.StoreDuringRun(body, page, false, nullptr);
+    return root;
 }
 
 std::vector<std::string> RequestedAddresses(const ScriptedNet& net)
@@ -578,13 +593,7 @@ TEST(RunControl, TheEndOfARunIsNotEnteredByTheTickOrAbort)
 TEST(RunStores, ARescanWaitsForThePagesWrite)
 {
     RunProject p;
-    const int root = p.AddStart(kSite);
-    ASSERT_TRUE(p.StartHeld());
-    CAddrRec& page = *p.doc.m_db.GetRecord(root);
-    page.SetStatus(200);
-    page.SetTypeNumber(1);
-    CBuf body("<html><a href=\"x.html\">x</a></html>");
-    p.doc.StoreDuringRun(body, page, false, nullptr);
+    const int root = StorePageDuringHeldRun(p);
     ASSERT_TRUE(p.doc.IsStoring(root));
     p.doc.m_rescanPages.Find(static_cast<DWORD>(root), true);
     p.doc.RescanNext(true);
@@ -596,4 +605,72 @@ TEST(RunStores, ARescanWaitsForThePagesWrite)
     EXPECT_TRUE(p.doc.m_db.GetRecord(root)->HasFlag(AF_RESCANNED));
     p.net.Release();
     ASSERT_TRUE(p.driver.RunToEnd());
+}
+
+// A page whose scan worker cannot be had is counted off again at once: it is neither stored nor
+// scanned for links, and the run ends as it would without it.
+TEST(RunControl, APageWhoseScanCannotStartLetsTheRunEnd)
+{
+#if QUARN_TEST_NO_THREAD_STARVATION
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    RunProject p;
+    SmallSite(p.net);
+    const int root = p.AddStart(kSite);
+    quarntest::NoNewThreads starved;
+    bool held = false;
+    // Lifted from the message loop once the answer has been handled, before the run goes on.
+    const HWND lift = CreateMessageTarget([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        starved.Release();
+        return 0;
+    });
+    p.net.answerFor = [&](const CRunRequest& r) {
+        const std::string url = CBuf(r.url.GetText()).GetText();
+        if (url == kSite && !held) {
+            held = starved.Hold();
+            PostMessage(lift, WM_USER, 0, 0);
+        }
+        return p.net.answers.count(url) ? p.net.answers[url] : Status(404);
+    };
+    p.doc.OnProjectStart();
+    const bool ended = p.driver.RunToEnd(15000);
+    starved.Release();
+    DestroyMessageTarget(lift);
+    if (!ended)
+        p.doc.SetWorkerWaitMs(0); // the scan it waits for never comes: the teardown need not wait
+    ASSERT_TRUE(held) << "threads could still be made under the cap";
+    ASSERT_TRUE(ended) << "the run waits for a scan that never started";
+    EXPECT_EQ(0, p.doc.m_activeScanCount);
+    EXPECT_EQ(200, p.Status(kSite));
+    EXPECT_EQ(std::vector<std::string>{kSite}, RequestedAddresses(p.net)); // its links were never read
+    EXPECT_EQ("", p.Stored("index.htm"));
+    EXPECT_EQ(p.doc.m_db.GetRecord(root)->GetLocalPath().GetText(), p.Folder() + "index.htm");
+    ASSERT_EQ(1u, p.host.finalMessages.size());
+    EXPECT_EQ("Project Completed:", p.host.finalMessages[0].text);
+#endif
+}
+
+// A rescan whose worker cannot be had is counted off again too: the run still ends.
+TEST(RunStores, ARescanWhoseScanCannotStartLetsTheRunEnd)
+{
+#if QUARN_TEST_NO_THREAD_STARVATION
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    RunProject p;
+    const int root = StorePageDuringHeldRun(p);
+    ASSERT_TRUE(p.driver.RunUntil([&] { return !p.doc.IsStoring(root); }, 10000));
+    p.doc.m_rescanPages.Find(static_cast<DWORD>(root), true);
+    quarntest::NoNewThreads starved;
+    const bool held = starved.Hold();
+    p.doc.RescanNext(true);
+    starved.Release();
+    ASSERT_TRUE(held) << "threads could still be made under the cap";
+    EXPECT_EQ(0, p.doc.m_activeScanCount);
+    EXPECT_EQ(-1, p.doc.m_rescanPages.Find(static_cast<DWORD>(root)));
+    p.net.Release();
+    const bool ended = p.driver.RunToEnd(15000);
+    if (!ended)
+        p.doc.SetWorkerWaitMs(0); // the scan it waits for never comes: the teardown need not wait
+    EXPECT_TRUE(ended) << "the run waits for a scan that never started";
+#endif
 }
