@@ -238,7 +238,8 @@ CBuf& CAddrRec::MakeLinkText(CBuf& out, int pageIndex, const CLinkInfo& link)
         t.SetLinkModeCache(t.GetEffectiveLinkMode());
     const BYTE kind = t.GetLinkKind();
     if (kind == LINK_APPLET_CODE || kind == 12 || kind == LINK_OBJECT || kind == LINK_APPLET_RESOURCE2) {
-        out = pagetext::LocalLinkText(CBuf(t.GetFileName()));
+        // The stored file's name, as a link names it: decoded once, then written encoded.
+        out = pagetext::LocalLinkText(localname::FileNameAsStored(t.GetFileName()));
         return out;
     }
     int mode = t.GetLinkModeCache();

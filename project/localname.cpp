@@ -182,12 +182,7 @@ CBuf CLocalNamer::NameFor(const CAddrRec& rec, LONG number)
         BYTE scheme = rec.GetScheme();
         name.Assign(scheme == SCHEME_HTTP || scheme == SCHEME_HTTPS ? "index.htm" : "index.txt");
     }
-    name.DecodeEscapes();
-    for (int i = 0; i < name.GetLength(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsUnsafeByte(c) || IsReservedByte(c) || c == '#')
-            name[i] = '-';
-    }
+    name = localname::FileNameAsStored(name.GetText());
     const bool fixExtensions = m_settings.GetFlag(PS_BROWSER_NAMES);
     CBuf full;
     CBuf kept;
@@ -362,6 +357,18 @@ LONG CLocalNamer::Assign(CAddrRec& rec)
 
 namespace localname
 {
+
+CBuf FileNameAsStored(const char* fileName)
+{
+    CBuf name(fileName);
+    name.DecodeEscapes();
+    for (int i = 0; i < name.GetLength(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsUnsafeByte(c) || IsReservedByte(c) || c == '#')
+            name[i] = '-';
+    }
+    return name;
+}
 
 const CProjectSettings& DefaultSettings()
 {

@@ -74,6 +74,9 @@ const CProjectSettings& DefaultSettings();
 // Cleans a relative path in place (either separator) and returns it: each component decoded
 // once and cleaned, empty components dropped, joined with backslashes.
 CBuf& SanitizeLocalPath(CBuf& path);
+// A record's file name as its stored file is named before any number is added: decoded once,
+// with the bytes no file name here may hold replaced.
+CBuf FileNameAsStored(const char* fileName);
 // The checksum kept in the name set: CRC-32 of the backslash form in ASCII lower case.
 uint32_t NameChecksum(const CBuf& relative);
 // True when every component of the relative path is a plain name (not empty, ".", "..", and no

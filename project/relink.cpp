@@ -112,6 +112,9 @@ void CQuarnDoc::RescanPage(DWORD index, bool threaded)
                                  static_cast<LONG>(index), true, true, true, scripts, option)) {
             --m_activeScanCount;
             m_scanning.erase(index);
+            // Not rescanned after all: the relink in place at the end still takes the page, so
+            // its links are not left as they were.
+            return;
         }
     } else {
         const CBuf before(page);

@@ -11,6 +11,7 @@
 
 #include "core/base/fileutil.h"
 #include "core/page/linkinfo.h"
+#include "project/pagetext.h"
 #include "tests/project/runfixture.h"
 
 using namespace runtest;
@@ -121,15 +122,23 @@ TEST(LinkText, ClassFileNamesAreEncoded)
         {LINK_APPLET_CODE, "http://h.test/dir1/sub/Main.class", "Main.class", "Main.class"},
         {LINK_APPLET_CODE, "http://h.test/dir1/a b%c\xC3\xA9.class", "a b%c\xC3\xA9.class", "a%20b%25c%C3%A9.class"},
         {12, "http://h.test/dir1/x%y\x80z.class", "x%y\x80z.class", "x%25y%80z.class"},
-        {LINK_OBJECT, "http://h.test/dir1/o\"<b>'.bin", "o\"<b>'.bin", "o%22%3Cb%3E%27.bin"},
+        // Bytes no file name here may hold are replaced in the stored name, and so in the link.
+        {LINK_OBJECT, "http://h.test/dir1/o\"<b>'.bin", "o\"<b>'.bin", "o--b-%27.bin"},
         {LINK_APPLET_RESOURCE2, "http://h.test/dir1/r s\xFF.dat", "r s\xFF.dat", "r%20s%FF.dat"},
-        {LINK_APPLET_CODE, "http://h.test/dir1/h%23q%3Fs%20.class", "h%23q%3Fs%20.class", "h%2523q%253Fs%2520.class"},
+        // An escaped name is decoded once, as the stored file is named, then written encoded.
+        {LINK_APPLET_CODE, "http://h.test/dir1/a%20b.class", "a%20b.class", "a%20b.class"},
+        {LINK_OBJECT, "http://h.test/dir1/o%25.bin", "o%25.bin", "o%25.bin"},
+        {LINK_APPLET_CODE, "http://h.test/dir1/h%23q%3Fs%20.class", "h%23q%3Fs%20.class", "h-q-s%20.class"},
     };
     for (const Row& row : rows) {
         Links l;
         const int target = l.Add(row.address, l.page, 200, 0, row.kind);
         ASSERT_STREQ(row.name, l.doc.m_db.GetRecord(target)->GetFileName()) << row.address;
         EXPECT_EQ(row.expected, l.LinkText(target, row.kind)) << row.address;
+        // The link names the file as it is stored.
+        EXPECT_EQ(row.expected,
+                  std::string(pagetext::LocalLinkText(l.doc.m_db.GetRecord(target)->GetLocalName()).GetText()))
+            << row.address;
     }
 }
 

@@ -650,7 +650,8 @@ TEST(RunControl, APageWhoseScanCannotStartLetsTheRunEnd)
 #endif
 }
 
-// A rescan whose worker cannot be had is counted off again too: the run still ends.
+// A rescan whose worker cannot be had is counted off again too, and the page is left for the
+// relink in place at the end: the run still ends.
 TEST(RunStores, ARescanWhoseScanCannotStartLetsTheRunEnd)
 {
 #if QUARN_TEST_NO_THREAD_STARVATION
@@ -667,6 +668,8 @@ TEST(RunStores, ARescanWhoseScanCannotStartLetsTheRunEnd)
     ASSERT_TRUE(held) << "threads could still be made under the cap";
     EXPECT_EQ(0, p.doc.m_activeScanCount);
     EXPECT_EQ(-1, p.doc.m_rescanPages.Find(static_cast<DWORD>(root)));
+    // Not taken for rescanned: the relink in place at the end of the run still takes the page.
+    EXPECT_FALSE(p.doc.m_db.GetRecord(root)->HasFlag(AF_RESCANNED));
     p.net.Release();
     const bool ended = p.driver.RunToEnd(15000);
     if (!ended)
