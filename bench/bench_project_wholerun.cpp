@@ -12,6 +12,8 @@
 // stopped at a time cap (120 s by default); its row then says how many files it had by then.
 //
 // bench_project_wholerun [--rounds N] [--pages 1000,10000] [--no-peers] [--no-httrack] [--httrack-cap S]
+// bench_project_wholerun --serve N FOLDER: generates the site of N pages below FOLDER, serves it
+// and prints its address, until stopped; for profiling one "--child URL PROJECT first" by hand.
 #include <QCoreApplication>
 
 #include <signal.h>
@@ -277,12 +279,38 @@ long CountFiles(const std::string& folder)
     return n;
 }
 
+// Serves a generated site of the given pages below folder until the process is stopped.
+int Serve(int pages, const std::string& folder)
+{
+    const std::string root = folder + "/site";
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(folder + "/nginx");
+    if (pages < 1 || !sitegen::GenerateSite(root, pages, 2))
+        return 1;
+    bench::Nginx nginx;
+    if (!nginx.Start(folder + "/nginx", root))
+        return 1;
+    std::printf("%s/index.html\n", nginx.BaseUrl().c_str());
+    std::fflush(stdout);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    int signal = 0;
+    sigwait(&set, &signal);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], argv[3], std::strcmp(argv[4], "update") == 0);
+
+    if (argc >= 4 && std::strcmp(argv[1], "--serve") == 0)
+        return Serve(std::atoi(argv[2]), argv[3]);
 
     int rounds = 3;
     std::vector<int> sizes = {1000, 10000};
