@@ -3,6 +3,8 @@
 // object living in that thread: one posted Qt event wakes it for a whole burst of messages.
 #include "platform/message.h"
 
+#include "platform/spinwait.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
@@ -63,6 +65,8 @@ private:
 // the one who answers it; a sender that gives up takes it back out first.
 struct Waiter {
     static constexpr int kWaiting = 0, kAnswered = 1, kSleeping = 2;
+    // How long a sender spins for its answer before it sleeps (microseconds).
+    static constexpr int kSpinUs = 100;
     std::atomic<int> state{kWaiting};
     bool released = false; // let go without its handler running (target gone, program ending)
     LRESULT result = 0;    // both written before the state says answered, read after
@@ -90,10 +94,14 @@ struct Waiter {
             syscall(SYS_futex, &state, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
 
-    // True once answered; false when timeoutMs (-1: no limit) passed first.
+    // True once answered; false when timeoutMs (-1: no limit) passed first. The answer mostly
+    // comes within microseconds: the sender spins that long before it sleeps.
     bool Wait(int timeoutMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const int spinUs = timeoutMs < 0 || timeoutMs > kSpinUs / 1000 ? kSpinUs : timeoutMs * 1000;
+        if (spinwait::SpinFor([this] { return state.load(std::memory_order_acquire) == kAnswered; }, spinUs))
+            return true;
         for (;;) {
             int seen = state.load(std::memory_order_acquire);
             if (seen == kAnswered)
@@ -158,6 +166,10 @@ struct ThreadQueue {
     bool closed = false;
     Receiver* receiver = nullptr;
     std::thread::id thread;
+    // Set when an item is queued; cleared by the owner before it spins for one (OnAboutToBlock).
+    std::atomic<bool> arrived{false};
+    // When an item last came from another thread (steady milliseconds).
+    std::atomic<long long> lastForeignMs{0};
 
     // Owner thread only.
     std::unordered_map<int, HWND> timerTargets; // Qt timer id -> target
@@ -267,20 +279,30 @@ void ResetIdle(ThreadQueue* q)
     ++q->idleGeneration;
 }
 
-void MaybePostIdle(ThreadQueue* q)
+// True when an idle event is due to run (posted now or before).
+bool MaybePostIdle(ThreadQueue* q)
 {
-    if (!q->idleHook || !q->idleActive || q->idlePosted || q->inIdle || t_modalDepth > 0)
-        return;
+    if (q->idlePosted)
+        return true;
+    if (!q->idleHook || !q->idleActive || q->inIdle || t_modalDepth > 0)
+        return false;
     if (QThread::currentThread()->loopLevel() != 1)
-        return;
+        return false;
     q->idlePosted = true;
     QCoreApplication::postEvent(q->receiver, new QEvent(IdleEventType()));
+    return true;
 }
+
+// A thread's loop spins for messages before it sleeps for this long (microseconds), while messages
+// have come from other threads within the last kBusySpellMs milliseconds.
+constexpr int kLoopSpinUs = 100;
+constexpr long long kBusySpellMs = 2;
 
 // Runs on the owning thread each time one of its loops is about to wait, nested ones included:
 // messages left queued behind a handler that opened a loop get a wake event here.
 void OnAboutToBlock(ThreadQueue* q)
 {
+    q->arrived.store(false, std::memory_order_relaxed);
     bool pending;
     {
         std::lock_guard<GlobalLock> lk(S().lock);
@@ -289,8 +311,13 @@ void OnAboutToBlock(ThreadQueue* q)
         if (pending)
             PostWakeLocked(q);
     }
-    if (!pending)
-        MaybePostIdle(q);
+    if (pending || MaybePostIdle(q))
+        return;
+    // Nothing to do here now. While other threads keep sending, their next message is mostly a
+    // few microseconds away: the loop spins for it a moment, so that it is not woken from sleep
+    // for it (what is queued from here on posts a wake event, which the loop then finds at once).
+    if (SteadyMs() - q->lastForeignMs.load(std::memory_order_relaxed) <= kBusySpellMs)
+        spinwait::SpinFor([q] { return q->arrived.load(std::memory_order_acquire); }, kLoopSpinUs);
 }
 
 void Shutdown();
@@ -441,25 +468,35 @@ void DrainQueue(ThreadQueue* q)
     }
 }
 
+// Idle calls made in a row for one idle event, while the hook asks for more and no message
+// comes; then the loop goes round once before the next.
+constexpr int kIdleCallsInARow = 4;
+
 void RunIdle(ThreadQueue* q)
 {
-    if (!q->idleHook || !q->idleActive || q->inIdle || t_modalDepth > 0)
-        return;
-    if (QThread::currentThread()->loopLevel() != 1)
-        return; // a nested loop took the event; the outermost loop posts it again
-    {
-        std::lock_guard<GlobalLock> lk(S().lock);
-        if (!q->items.empty())
-            return; // messages first; handling them starts idle again at 0
+    for (int call = 0; call < kIdleCallsInARow; ++call) {
+        if (!q->idleHook || !q->idleActive || q->inIdle || t_modalDepth > 0)
+            return;
+        if (QThread::currentThread()->loopLevel() != 1)
+            return; // a nested loop took the event; the outermost loop posts it again
+        {
+            std::lock_guard<GlobalLock> lk(S().lock);
+            if (!q->items.empty())
+                return; // messages first; handling them starts idle again at 0
+        }
+        unsigned generation = q->idleGeneration;
+        LONG count = q->idleCount++;
+        q->inIdle = true;
+        IdleHook hook = q->idleHook; // the hook may replace itself
+        bool more = hook(count);
+        q->inIdle = false;
+        if (generation != q->idleGeneration)
+            return; // started again meanwhile: the loop posts the next idle event
+        if (!more) {
+            q->idleActive = false;
+            return;
+        }
     }
-    unsigned generation = q->idleGeneration;
-    LONG count = q->idleCount++;
-    q->inIdle = true;
-    IdleHook hook = q->idleHook; // the hook may replace itself
-    bool more = hook(count);
-    q->inIdle = false;
-    if (!more && generation == q->idleGeneration)
-        q->idleActive = false;
 }
 
 void DispatchTimer(ThreadQueue* q, int qtTimerId)
@@ -607,6 +644,9 @@ void AttachWaiter(Item* item)
 void QueueLocked(ThreadQueue* q, Item* item)
 {
     q->items.push_back(item);
+    if (q->thread != std::this_thread::get_id())
+        q->lastForeignMs.store(SteadyMs(), std::memory_order_relaxed);
+    q->arrived.store(true, std::memory_order_release);
     if (q->draining == 0 || q->blocking)
         PostWakeLocked(q);
 }

@@ -12,8 +12,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace
 {
@@ -88,14 +91,70 @@ int ResolveAll(const char* host, std::uint32_t* addrs, int max)
 
 } // namespace
 
-CWakeEvent::CWakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+namespace
 {
+
+// Descriptors of wake events that have ended, unset again, for the next ones: a run makes a wake
+// event per request, and taking one from here costs no system call.
+constexpr std::size_t kKeptWakeFds = 64;
+std::mutex g_wakeFdLock;
+std::vector<int> g_wakeFds;
+std::atomic<int> g_liveWakeEvents{0};
+
+int TakeWakeFd()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_wakeFdLock);
+        if (!g_wakeFds.empty()) {
+            const int fd = g_wakeFds.back();
+            g_wakeFds.pop_back();
+            return fd;
+        }
+    }
+    return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+// The event is gone, and no one can wake it any more: a woken descriptor is read back to unset.
+void GiveBackWakeFd(int fd, bool woken)
+{
+    if (woken) {
+        std::uint64_t count = 0;
+        ssize_t n;
+        do
+            n = read(fd, &count, sizeof count);
+        while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(sizeof count)) {
+            close(fd);
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_wakeFdLock);
+        if (g_wakeFds.size() < kKeptWakeFds) {
+            g_wakeFds.push_back(fd);
+            return;
+        }
+    }
+    close(fd);
+}
+
+} // namespace
+
+CWakeEvent::CWakeEvent() : m_fd(TakeWakeFd())
+{
+    g_liveWakeEvents.fetch_add(1, std::memory_order_relaxed);
 }
 
 CWakeEvent::~CWakeEvent()
 {
     if (m_fd >= 0)
-        close(m_fd);
+        GiveBackWakeFd(m_fd, m_woken.load(std::memory_order_acquire));
+    g_liveWakeEvents.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int CWakeEvent::GetLiveCount()
+{
+    return g_liveWakeEvents.load(std::memory_order_relaxed);
 }
 
 void CWakeEvent::Wake()

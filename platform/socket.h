@@ -27,6 +27,8 @@ public:
 
     // Safe from any thread, any number of times.
     void Wake();
+    // Wake events that exist now, in the whole process.
+    static int GetLiveCount();
     bool IsWoken() const { return m_woken.load(std::memory_order_acquire); }
     // The descriptor that becomes readable when woken; -1 when none could be made (waits then
     // look at the flag every few milliseconds instead).

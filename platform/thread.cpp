@@ -1,8 +1,11 @@
 #include "platform/thread.h"
 
+#include "platform/spinwait.h"
+
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,6 +22,9 @@ namespace
 constexpr auto kIdleLife = std::chrono::seconds(30);
 // At most this many kept threads wait at once; one more ends after its job.
 constexpr int kMaxIdle = 16;
+// A kept thread whose job is done spins this long for the next one before it sleeps (microseconds):
+// in a run of many short jobs the next one is mostly that near.
+constexpr int kJobSpinUs = 200;
 
 struct Counter {
     std::mutex lock;
@@ -33,6 +39,9 @@ Counter& C()
     return *counter;
 }
 
+// Whether this thread runs at idle priority: -1 not yet known, else 0 or 1.
+thread_local int t_idlePriority = -1;
+
 // The kept threads of normal priority.
 struct Pool {
     std::mutex lock;
@@ -42,8 +51,27 @@ struct Pool {
     std::unordered_map<std::thread::id, std::thread> threads; // every kept thread, running or waiting
     std::vector<std::thread> ended;                           // gone from the pool, to be joined
     int idle = 0;                                             // threads waiting for a job
-    int reserved = 0; // waiting threads held for jobs to come (ReserveWorkerThread)
-    int ending = 0;   // EndIdleWorkerThreads calls under way
+    int reserved = 0;           // waiting threads held for jobs to come (ReserveWorkerThread)
+    int ending = 0;             // EndIdleWorkerThreads calls under way
+    int spinning = 0;           // waiting threads spinning for a job, not asleep; they need no wake
+    std::atomic<int> queued{0}; // jobs.size(), for the spinning threads to read without the lock
+
+    // Queues a job for a waiting thread and wakes one unless a spinning one will take it; caller
+    // holds the lock.
+    void Hand(std::function<void()> job)
+    {
+        jobs.push_back(std::move(job));
+        queued.store(static_cast<int>(jobs.size()), std::memory_order_release);
+        if (spinning < static_cast<int>(jobs.size()))
+            work.notify_one();
+    }
+    std::function<void()> Take()
+    {
+        std::function<void()> job = std::move(jobs.front());
+        jobs.pop_front();
+        queued.store(static_cast<int>(jobs.size()), std::memory_order_release);
+        return job;
+    }
 
     // A waiting thread beyond what the queued and the reserved jobs need.
     bool Spare() const { return idle > reserved + static_cast<int>(jobs.size()); }
@@ -141,6 +169,7 @@ void RunWorker(const std::function<void()>& fn, ThreadPriority priority)
         sched_param param{};
         param.sched_priority = 0;
         pthread_setschedparam(pthread_self(), SCHED_IDLE, &param); // best effort
+        t_idlePriority = -1;                                       // asked again when next needed
     }
     try {
         fn();
@@ -184,11 +213,18 @@ void PoolThread(std::function<void()> job)
             --p.idle;
             break;
         }
+        if (p.jobs.empty() && !p.ending) {
+            // A spinning thread counts as waiting; one who hands a job then wakes no one for it.
+            ++p.spinning;
+            lk.unlock();
+            spinwait::SpinFor([&p] { return p.queued.load(std::memory_order_acquire) > 0; }, kJobSpinUs);
+            lk.lock();
+            --p.spinning;
+        }
         p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || (p.ending && p.Spare()); });
         if (!p.jobs.empty()) {
             --p.idle;
-            job = std::move(p.jobs.front());
-            p.jobs.pop_front();
+            job = p.Take();
             lk.unlock();
             continue;
         }
@@ -231,8 +267,7 @@ bool StartKept(std::function<void()>& fn)
     std::unique_lock<std::mutex> lk(p.lock);
     JoinEnded(lk);
     if (p.Spare()) {
-        p.jobs.push_back(std::move(fn)); // a waiting thread takes it at once
-        p.work.notify_one();
+        p.Hand(std::move(fn)); // a waiting thread takes it at once
         return true;
     }
     MakeKeptThread(std::move(fn));
@@ -292,7 +327,10 @@ bool WaitForWorkerThreads(int timeoutMs)
 
 bool IsIdlePriorityThread()
 {
-    return sched_getscheduler(0) == SCHED_IDLE; // 0: the calling thread, on Linux
+    // Asked once per thread: only RunWorker changes a thread's policy here, and it records it.
+    if (t_idlePriority < 0)
+        t_idlePriority = sched_getscheduler(0) == SCHED_IDLE ? 1 : 0; // 0: the calling thread, on Linux
+    return t_idlePriority == 1;
 }
 
 void RunAtNormalPriority(const std::function<void()>& fn)
@@ -336,8 +374,7 @@ void RunOnReservedWorkerThread(std::function<void()> fn)
     Pool& p = P();
     std::lock_guard<std::mutex> lk(p.lock);
     --p.reserved;
-    p.jobs.push_back(fn ? std::move(fn) : [] {});
-    p.work.notify_one();
+    p.Hand(fn ? std::move(fn) : [] {});
 }
 
 void EndIdleWorkerThreads()

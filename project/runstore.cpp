@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "platform/spinwait.h"
 #include "platform/thread.h"
 #include "project/quarndoc.h"
 #include "project/store.h"
@@ -16,6 +17,8 @@ namespace
 
 // Writers at most: the disk's own pace, not a thread per file.
 const int kWriters = 4;
+// A writer out of work spins this long for the next job before it sleeps (microseconds).
+const int kSpinUs = 200;
 
 void Write(CStoreJob& job)
 {
@@ -32,9 +35,13 @@ bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_jobs.push_back(job);
+    m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
     if (m_idle > 0) {
+        // A spinning writer takes the job without being woken.
+        const bool wake = m_spinning < static_cast<int>(m_jobs.size());
         hold.unlock();
-        m_wake.notify_one();
+        if (wake)
+            m_wake.notify_one();
         return true;
     }
     if (m_writers >= kWriters)
@@ -50,6 +57,7 @@ bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
     if (m_writers > 0)
         return true;
     m_jobs.pop_back();
+    m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
     return false;
 }
 
@@ -62,6 +70,11 @@ void CStoreWriters::Loop()
                 break;
             // A writer left without work for a while ends; the next job starts another.
             ++m_idle;
+            ++m_spinning;
+            hold.unlock();
+            spinwait::SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; }, kSpinUs);
+            hold.lock();
+            --m_spinning;
             const bool woken =
                 m_wake.wait_for(hold, std::chrono::seconds(2), [this] { return !m_jobs.empty() || m_closed; });
             --m_idle;
@@ -71,6 +84,7 @@ void CStoreWriters::Loop()
         }
         std::shared_ptr<CStoreJob> job = m_jobs.front();
         m_jobs.pop_front();
+        m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
         hold.unlock();
         Write(*job);
         hold.lock();

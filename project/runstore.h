@@ -1,6 +1,7 @@
 // The stores of a run that are being written by workers (project/runstore.cpp).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -53,6 +54,8 @@ private:
     std::vector<std::shared_ptr<CStoreJob>> m_done;
     int m_writers = 0;
     int m_idle = 0;
+    int m_spinning = 0;           // idle writers spinning for a job before they sleep
+    std::atomic<int> m_queued{0}; // m_jobs.size(), read by the spinning writers without the lock
     bool m_closed = false;
 };
 

@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,26 +47,11 @@ inline bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs = 1000
     return done();
 }
 
-// Open eventfd descriptors of the process. Every CConnection holds one (its wake event) from
-// construction to deletion, so once the workers are gone an unchanged count shows that each
-// connection started was deleted.
-inline int CountEventFds()
+// Wake events alive in the process. Every CConnection holds one from construction to deletion, so
+// once the workers are gone an unchanged count shows that each connection started was deleted.
+inline int CountWakeEvents()
 {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    while (dirent* e = readdir(dir)) {
-        if (e->d_name[0] == '.')
-            continue;
-        char target[64] = {};
-        std::string path = std::string("/proc/self/fd/") + e->d_name;
-        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<size_t>(n)) == "anon_inode:[eventfd]")
-            ++count;
-    }
-    closedir(dir);
-    return count;
+    return CWakeEvent::GetLiveCount();
 }
 
 // Stops every connection and puts the manager's run flags and proxy fields back as constructed.

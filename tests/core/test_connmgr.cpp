@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         theConnectionManager.Reset();
-        m_eventFds = CountEventFds();
+        m_wakeEvents = CountWakeEvents();
     }
     void TearDown() override
     {
@@ -39,7 +39,7 @@ protected:
         ResetManager();
         // Every worker ends and deletes its connection; messages still queued are handled here.
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
-        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
+        EXPECT_EQ(CountWakeEvents(), m_wakeEvents) << "a connection was left undeleted";
     }
 
     // Starts a request to a held-open listener and pumps until it has reached the state.
@@ -72,7 +72,7 @@ protected:
 
     Recorder rec;
     size_t m_started = 0;
-    int m_eventFds = 0;
+    int m_wakeEvents = 0;
 };
 
 std::vector<RawStep> HeldReply(const std::string& header = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n")

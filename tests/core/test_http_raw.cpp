@@ -31,13 +31,13 @@ protected:
     void SetUp() override
     {
         theConnectionManager.Reset();
-        m_eventFds = CountEventFds();
+        m_wakeEvents = CountWakeEvents();
     }
     void TearDown() override
     {
         ResetManager();
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
-        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
+        EXPECT_EQ(CountWakeEvents(), m_wakeEvents) << "a connection was left undeleted";
     }
 
     // One request against a server answering with the script; the request bytes it read.
@@ -69,7 +69,7 @@ protected:
     std::string Host(const RawServer& s) const { return "Host: 127.0.0.1:" + std::to_string(s.Port()) + "\r\n"; }
 
     Recorder rec;
-    int m_eventFds = 0;
+    int m_wakeEvents = 0;
 };
 
 // ---- The request ----

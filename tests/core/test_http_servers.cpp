@@ -68,13 +68,13 @@ protected:
     {
         ASSERT_TRUE(started) << (nginx ? nginx->Log() : std::string());
         theConnectionManager.Reset();
-        m_eventFds = CountEventFds();
+        m_wakeEvents = CountWakeEvents();
     }
     void TearDown() override
     {
         ResetManager();
         EXPECT_TRUE(RunLoopUntil([] { return GetWorkerThreadCount() == 0; }, 5000));
-        EXPECT_EQ(CountEventFds(), m_eventFds) << "a connection was left undeleted";
+        EXPECT_EQ(CountWakeEvents(), m_wakeEvents) << "a connection was left undeleted";
     }
 
     DoneRecord Get(const std::string& path, Request r = Request())
@@ -95,7 +95,7 @@ protected:
     static NginxServer* nginx;
     static bool started;
     Recorder rec;
-    int m_eventFds = 0;
+    int m_wakeEvents = 0;
 };
 
 TempDir* HttpServers::root = nullptr;

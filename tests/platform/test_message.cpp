@@ -931,4 +931,61 @@ TEST(Threads, AReservedThreadWaitsForItsJob)
     EndIdleWorkerThreads();
 }
 
+// Threads that ran out of work spin a moment before they sleep; a job handed at any time around
+// that moment (before, during, just as it ends) must still be taken, or it would wait for the
+// thread's idle life to run out.
+TEST(Threads, AJobHandedAroundTheEndOfAWaitingThreadsSpinRunsAtOnce)
+{
+    for (int i = 0; i < 150; ++i) {
+        std::atomic<bool> ran{false};
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(StartWorkerThread([&ran] { ran = true; }));
+        ASSERT_TRUE(WaitForWorkerThreads(2000)) << "job " << i << " was not taken";
+        EXPECT_TRUE(ran.load());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "job " << i;
+        // 0 to 450 microseconds before the next: around the spin's end.
+        std::this_thread::sleep_for(std::chrono::microseconds((i * 3) % 450));
+    }
+    EndIdleWorkerThreads();
+}
+
+// A sender spins a moment for its answer before it sleeps: answers that come before, around and
+// after that moment all reach it, with the handler's result.
+TEST(SendAcrossThreads, AnswersAroundTheSendersSpinAllArrive)
+{
+    HWND target = CreateMessageTarget([](UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(wParam);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        return static_cast<LRESULT>(wParam) + 1;
+    });
+    ASSERT_NE(target, 0u);
+    std::atomic<int> wrong{0};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 120; ++i) {
+            const WPARAM delay = static_cast<WPARAM>((i * 7) % 400);
+            if (SendMessage(target, WM_USER, delay, 0) != static_cast<LRESULT>(delay) + 1)
+                ++wrong;
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeout(target, WM_USER, delay, 0, SMTO_NORMAL, 5000, &result) || result != delay + 1)
+                ++wrong;
+        }
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    const auto start = std::chrono::steady_clock::now();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done || std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+            loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
+    sender.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(wrong.load(), 0);
+    DestroyMessageTarget(target);
+}
+
 } // namespace

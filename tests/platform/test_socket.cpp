@@ -2,6 +2,7 @@
 // Blocking sockets against loopback listeners of the test itself.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cerrno>
@@ -287,6 +288,29 @@ TEST(Socket, AWakeEndsABlockedAccept)
     ExpectWokenPromptly(
         wake, [&]() { return listener.Accept(accepted, 60000); }, 50);
     EXPECT_FALSE(accepted.IsOpen());
+}
+
+// Wake events hand their descriptors on to later ones; a woken one must not pass its wake on.
+TEST(Socket, AWakeEventReusingADescriptorStartsUnset)
+{
+    const int before = CWakeEvent::GetLiveCount();
+    std::vector<int> seen;
+    for (int round = 0; round < 3; ++round) {
+        CWakeEvent wake;
+        EXPECT_EQ(CWakeEvent::GetLiveCount(), before + 1);
+        ASSERT_GE(wake.Fd(), 0);
+        seen.push_back(wake.Fd());
+        EXPECT_FALSE(wake.IsWoken());
+        pollfd fd{wake.Fd(), POLLIN, 0};
+        EXPECT_EQ(poll(&fd, 1, 0), 0) << "round " << round << ": the descriptor came readable";
+        wake.Wake();
+        wake.Wake();
+        fd.revents = 0;
+        EXPECT_EQ(poll(&fd, 1, 0), 1);
+    }
+    EXPECT_EQ(CWakeEvent::GetLiveCount(), before);
+    EXPECT_EQ(seen[1], seen[0]) << "the descriptor was not handed on";
+    EXPECT_EQ(seen[2], seen[0]);
 }
 
 } // namespace
