@@ -213,6 +213,7 @@ QEvent::Type IdleEventType()
 
 void DrainQueue(ThreadQueue* q);
 void RunIdle(ThreadQueue* q);
+void ServeQueue(ThreadQueue* q);
 void DispatchTimer(ThreadQueue* q, int qtTimerId);
 void CloseQueue(ThreadQueue* q);
 
@@ -231,13 +232,13 @@ protected:
         if (type == WakeEventType()) {
             m_queue->wakePosted = false;
             lk.unlock();
-            DrainQueue(m_queue);
+            ServeQueue(m_queue);
             return true;
         }
         lk.unlock();
         if (type == IdleEventType()) {
             m_queue->idlePosted = false;
-            RunIdle(m_queue);
+            ServeQueue(m_queue);
             return true;
         }
         return QObject::event(e);
@@ -494,6 +495,44 @@ void RunIdle(ThreadQueue* q)
             return; // started again meanwhile: the loop posts the next idle event
         if (!more) {
             q->idleActive = false;
+            return;
+        }
+    }
+}
+
+// True when the idle hook may be called now.
+bool IdleDue(ThreadQueue* q)
+{
+    return q->idleHook && q->idleActive && !q->inIdle && t_modalDepth == 0 &&
+           QThread::currentThread()->loopLevel() == 1;
+}
+
+// Rounds of messages and idle calls that one event of the loop serves in a row; then the loop
+// goes round, so that Qt's own events (timers, painting) keep their turn.
+constexpr int kServeRounds = 4;
+
+// A wake or an idle event: the queue is drained, then the idle calls that are due are made, and
+// what they queued is drained, as a message loop makes its idle calls once its queue is empty
+// and takes the messages they post next. A message this thread queues from an idle call waits
+// for the next round, without a wake event of its own.
+void ServeQueue(ThreadQueue* q)
+{
+    GlobalLock& lock = S().lock;
+    for (int round = 1;; ++round) {
+        DrainQueue(q);
+        if (!IdleDue(q))
+            return;
+        {
+            std::lock_guard<GlobalLock> lk(lock);
+            ++q->draining;
+        }
+        RunIdle(q);
+        std::lock_guard<GlobalLock> lk(lock);
+        --q->draining;
+        if (q->items.empty() || q->closed)
+            return;
+        if (round == kServeRounds) {
+            PostWakeLocked(q); // the rest after the loop's own events
             return;
         }
     }

@@ -481,6 +481,32 @@ TEST_F(Idle, CountRisesWhileTheHookAsksForMoreAndStartsAgainAfterAMessage)
     EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2, 3, 0, 1, 2, 3}));
 }
 
+// Idle calls and the messages they post are served in rounds without the loop going round each
+// time; an idle handler that always asks for more and always posts must still leave Qt's own
+// events (a timer here) their turn.
+TEST_F(Idle, AnIdleHandlerThatAlwaysPostsLeavesTimersTheirTurn)
+{
+    int handled = 0;
+    int calls = 0;
+    Target target([&](UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
+    ASSERT_TRUE(SetIdleHook([&](LONG) {
+        ++calls;
+        PostMessage(target.hwnd(), WM_TEST, 0, 0);
+        return true;
+    }));
+    const auto start = Clock::now();
+    long long firedAfterMs = -1;
+    QEventLoop loop;
+    QTimer::singleShot(20, [&] { firedAfterMs = MsSince(start); });
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    SetIdleHook(nullptr);
+    EXPECT_GE(firedAfterMs, 20);
+    EXPECT_LT(firedAfterMs, 200) << "the timer waited behind the idle calls";
+    EXPECT_GT(calls, 10);
+    EXPECT_GE(handled, calls - 1); // each post handled before the next idle call
+}
+
 TEST_F(Idle, NeverInsideANestedLoopOrAPumpNorBetweenAPostAndItsHandling)
 {
     bool inNested = false;
