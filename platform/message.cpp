@@ -75,6 +75,9 @@ struct Waiter {
     // (steady milliseconds then; 0 = not yet), and the first one's result. Guarded by the global lock.
     long long firstDoneMs = 0;
     LRESULT firstResult = 0;
+    // Work the handlers handed to the sender (RunAfterSendOnSender), written under the global lock
+    // before the answer and run by the sender once its send has returned.
+    std::vector<std::function<void()>> afterward;
 
     void Reset()
     {
@@ -84,6 +87,7 @@ struct Waiter {
         taken = false;
         firstDoneMs = 0;
         firstResult = 0;
+        afterward.clear();
     }
 
     void Answer(LRESULT r, bool release)
@@ -140,6 +144,7 @@ struct Item {
     LPARAM lParam;
     bool sent;                      // a sender waits (or waited) for it
     std::shared_ptr<Waiter> waiter; // null once the sender gave up; guarded by the global lock
+    bool untimed = false;           // its sender, or the sender of its pair, waits without a time-out
     // The first of a pair: once its handler has returned, between runs and next joins the end of
     // the queue, as the sender would have sent it then. next's waiter is the sender's.
     Item* next = nullptr;
@@ -250,6 +255,11 @@ private:
 };
 
 thread_local int t_modalDepth = 0;
+// The queued item whose handler runs on this thread now (null for a handler called directly).
+thread_local Item* t_handling = nullptr;
+// Work handed to this thread as a sender, held back while a CHandedWorkScope is open.
+thread_local int t_holdHanded = 0;
+thread_local std::vector<std::function<void()>> t_handed;
 // Shared so that a handler's thread may signal it after dropping the lock even when the sender
 // thread has ended meanwhile.
 thread_local std::shared_ptr<Waiter> t_waiter;
@@ -368,14 +378,40 @@ TargetRec* FindLocked(HWND hwnd)
     return it == S().table.end() ? nullptr : it->second;
 }
 
-// Owner thread only. The record outlives a handler that destroys its own target.
-LRESULT CallHandler(TargetRec* rec, UINT msg, WPARAM wParam, LPARAM lParam)
+// Owner thread only. The record outlives a handler that destroys its own target. item is the
+// queued item being handled, null for a call made at once.
+LRESULT CallHandler(TargetRec* rec, UINT msg, WPARAM wParam, LPARAM lParam, Item* item = nullptr)
 {
+    Item* outer = t_handling;
+    t_handling = item;
     ++rec->busy;
     LRESULT r = rec->object ? rec->object->WindowProc(msg, wParam, lParam) : rec->handler(msg, wParam, lParam);
     if (--rec->busy == 0 && rec->dead)
         delete rec;
+    t_handling = outer;
     return r;
+}
+
+// Runs the work handed to this thread by the handlers of its sends, unless a scope holds it back.
+void RunHandedWork()
+{
+    while (t_holdHanded == 0 && !t_handed.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(t_handed);
+        for (auto& fn : work)
+            fn();
+    }
+}
+
+// After an untimed send has returned: what its handlers handed over joins this thread's work.
+void TakeHandedWork(Waiter& waiter)
+{
+    if (waiter.afterward.empty())
+        return;
+    for (auto& fn : waiter.afterward)
+        t_handed.push_back(std::move(fn));
+    waiter.afterward.clear();
+    RunHandedWork();
 }
 
 void ReleaseLocked(Item* item)
@@ -434,7 +470,7 @@ void DrainQueue(ThreadQueue* q)
             q->items.pop_front();
         }
         ResetIdle(q);
-        LRESULT r = CallHandler(item->target, item->msg, item->wParam, item->lParam);
+        LRESULT r = CallHandler(item->target, item->msg, item->wParam, item->lParam, item);
         if (item->then)
             item->then();
         if (item->next) {
@@ -734,6 +770,7 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
         return kind == SendKind::Timed ? 1 : r;
     }
     Item* item = new Item{rec, msg, wParam, lParam, kind != SendKind::Post, nullptr};
+    item->untimed = kind == SendKind::Wait;
     if (item->sent)
         AttachWaiter(item);
     QueueLocked(q, item);
@@ -743,7 +780,9 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, SendKind kind
     Waiter& waiter = *t_waiter;
     if (kind == SendKind::Wait) {
         waiter.Wait(-1);
-        return waiter.result;
+        const LRESULT r = waiter.result;
+        TakeHandedWork(waiter);
+        return r;
     }
     return FinishTimed(item, static_cast<int>(timeoutMs), result);
 }
@@ -780,6 +819,7 @@ LRESULT DeliverPair(HWND hwnd, UINT msg1, WPARAM w1, LPARAM l1, const std::funct
     item->next = next;
     item->between = &between;
     item->hwnd = hwnd;
+    item->untimed = next->untimed = second == SendKind::Wait;
     AttachWaiter(next);
     QueueLocked(q, item);
     lk.unlock();
@@ -818,9 +858,10 @@ LRESULT DeliverPair(HWND hwnd, UINT msg1, WPARAM w1, LPARAM l1, const std::funct
     lk.unlock();
     if (!betweenRan)
         between(); // the first never reached a handler: the target went
-    if (waiter.released)
-        return 0;
-    return second == SendKind::Wait ? waiter.result : 1;
+    const LRESULT r = waiter.released ? 0 : (second == SendKind::Wait ? waiter.result : 1);
+    if (second == SendKind::Wait)
+        TakeHandedWork(waiter);
+    return r;
 }
 
 } // namespace
@@ -968,6 +1009,31 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return Deliver(hwnd, msg, wParam, lParam, SendKind::Post, 0, nullptr) != 0;
+}
+
+bool RunAfterSendOnSender(std::function<void()> fn)
+{
+    Item* item = t_handling;
+    if (!fn || !item || !item->untimed)
+        return false;
+    std::lock_guard<GlobalLock> lk(S().lock);
+    // A plain send's sender waits on the item's waiter, the sender of a pair on the second's.
+    Item* answered = item->sent ? item : item->next;
+    if (!answered || !answered->waiter)
+        return false;
+    answered->waiter->afterward.push_back(std::move(fn));
+    return true;
+}
+
+CHandedWorkScope::CHandedWorkScope()
+{
+    ++t_holdHanded;
+}
+
+CHandedWorkScope::~CHandedWorkScope()
+{
+    --t_holdHanded;
+    RunHandedWork();
 }
 
 void PumpMessages()

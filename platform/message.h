@@ -102,6 +102,22 @@ bool PostMessageThen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::fun
 // Queues the message without waiting (also from the owning thread); false for an unknown target.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// From a handler of a queued message whose sender waits for it without a time-out (SendMessage,
+// or either message of a SendMessagePair without one): hands fn to the sender's thread, which runs
+// it once that send has returned, before it goes on (or when its CHandedWorkScope closes). Work for
+// a thread that is woken anyway, instead of waking another. False, and fn not taken, for any
+// other message (posted, timed, or a handler called at once on its own thread).
+bool RunAfterSendOnSender(std::function<void()> fn);
+// While one is open on a sender thread, the work handed to it waits; it runs when the last closes.
+class CHandedWorkScope
+{
+public:
+    CHandedWorkScope();
+    ~CHandedWorkScope();
+    CHandedWorkScope(const CHandedWorkScope&) = delete;
+    CHandedWorkScope& operator=(const CHandedWorkScope&) = delete;
+};
+
 // Dispatches the Qt events and the queued messages that are pending for the calling thread,
 // without waiting; for loops that must keep messages flowing while they wait.
 void PumpMessages();

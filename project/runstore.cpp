@@ -87,17 +87,27 @@ void CStoreWriters::Loop()
         m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
         hold.unlock();
         Write(*job);
+        Land(job);
         hold.lock();
-        const bool first = m_done.empty();
-        m_done.push_back(job);
-        if (first) {
-            const HWND reply = m_reply;
-            hold.unlock();
-            PostMessage(reply, WM_STORE_DONE, 0, 0);
-            hold.lock();
-        }
     }
     --m_writers;
+}
+
+void CStoreWriters::WriteAndLand(const std::shared_ptr<CStoreJob>& job)
+{
+    Write(*job);
+    Land(job);
+}
+
+void CStoreWriters::Land(const std::shared_ptr<CStoreJob>& job)
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    const bool first = m_done.empty();
+    m_done.push_back(job);
+    if (first) {
+        hold.unlock();
+        PostMessage(m_reply, WM_STORE_DONE, 0, 0);
+    }
 }
 
 void CStoreWriters::TakeDone(std::vector<std::shared_ptr<CStoreJob>>& out)
@@ -148,6 +158,11 @@ void CQuarnDoc::BeginStore(const std::shared_ptr<CStoreJob>& job)
     if (!s.writers)
         s.writers = std::make_shared<CStoreWriters>(GetRunWindow());
     ++s.inFlight;
+    // A worker that waits for the message being handled makes the write once it is answered, as
+    // it is woken then anyway; otherwise a writer thread takes it.
+    std::shared_ptr<CStoreWriters> writers = s.writers;
+    if (RunAfterSendOnSender([writers, job] { writers->WriteAndLand(job); }))
+        return;
     if (!s.writers->Submit(job)) {
         Write(*job); // no writer thread: the write is made here
         FinishStore(job);

@@ -39,6 +39,8 @@ public:
     explicit CStoreWriters(HWND reply) : m_reply(reply) {}
     // Hands a job in; false when no writer could be started (the caller writes it itself).
     bool Submit(const std::shared_ptr<CStoreJob>& job);
+    // Makes the write on the calling thread and lands it with the writers' own.
+    void WriteAndLand(const std::shared_ptr<CStoreJob>& job);
     // The jobs finished since the last call.
     void TakeDone(std::vector<std::shared_ptr<CStoreJob>>& out);
     // No more jobs: the writers end once the queue is empty.
@@ -46,6 +48,8 @@ public:
 
 private:
     void Loop();
+    // A finished job: kept for TakeDone, and the reply told when it is the first since then.
+    void Land(const std::shared_ptr<CStoreJob>& job);
 
     HWND m_reply;
     std::mutex m_lock;

@@ -189,6 +189,9 @@ int ConnectionThreadProc(CConnection* conn)
         ok = false;
         CutShort(conn);
     }
+    // What the owner hands this thread while it handles the end runs once the connection is gone,
+    // so that the connection's place is free meanwhile.
+    CHandedWorkScope afterEnd;
     if (conn->m_ownerWnd) {
         // The end, then the idle state, in one exchange: the idle state is stored once the end
         // has been handled, as this thread would store it when the answer came.

@@ -1015,3 +1015,93 @@ TEST(SendAcrossThreads, AnswersAroundTheSendersSpinAllArrive)
 }
 
 } // namespace
+
+// Work a handler hands to its sender runs on the sender's thread once the send has returned, in
+// the order handed, and before the sender goes on; for a pair, from either handler, also when the
+// second never reaches its handler. A posted message, a timed send or a handler called at once on
+// its own thread take no work: the handler is told so and keeps it. A scope on the sender holds
+// the work back until it closes.
+TEST(Message, WorkHandedToTheSenderRunsOnItOnceTheSendReturns)
+{
+    std::vector<std::string> ran; // written by the sender thread only, read after join
+    std::vector<bool> taken;      // written by handlers on this thread
+    std::thread::id ranOn;
+    std::atomic<bool> sendReturned{false};
+    auto hand = [&](const char* name) {
+        taken.push_back(RunAfterSendOnSender([&ran, &ranOn, &sendReturned, name] {
+            ranOn = std::this_thread::get_id();
+            ran.push_back(std::string(name) + (sendReturned.load() ? " after" : " before"));
+        }));
+    };
+    Target target([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_TEST) {
+            hand(w == 1 ? "sent a" : (w == 2 ? "pair first" : "scoped"));
+            if (w == 1)
+                hand("sent b");
+        } else if (msg == WM_TEST2) {
+            hand("pair second");
+        } else if (msg == WM_DONE) {
+            hand("timed or posted");
+        }
+        return 7;
+    });
+    const HWND hwnd = target.hwnd();
+    std::atomic<int> step{0};
+    std::thread::id worker;
+    std::vector<std::string> seenByWorker;
+    std::thread sender([&] {
+        worker = std::this_thread::get_id();
+        const LRESULT r = SendMessage(hwnd, WM_TEST, 1, 0);
+        seenByWorker = ran; // the handed work ran before SendMessage returned to here
+        sendReturned = r == 7;
+        SendMessagePair(
+            hwnd, WM_TEST, 2, 0, [] {}, WM_TEST2, 0, 0);
+        DWORD_PTR result = 0;
+        SendMessageTimeout(hwnd, WM_DONE, 0, 0, SMTO_NORMAL, 5000, &result);
+        PostMessage(hwnd, WM_DONE, 0, 0);
+        {
+            CHandedWorkScope hold;
+            SendMessage(hwnd, WM_TEST, 3, 0);
+            step = 1;
+            ran.push_back("scope open");
+        }
+        step = 2;
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return step.load() == 2 && taken.size() >= 7; }));
+    sender.join();
+    EXPECT_EQ(seenByWorker, (std::vector<std::string>{"sent a before", "sent b before"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"sent a before", "sent b before", "pair first after", "pair second after",
+                                             "scope open", "scoped after"}));
+    EXPECT_EQ(ranOn, worker);
+    EXPECT_EQ(taken, (std::vector<bool>{true, true, true, true, false, false, true}));
+
+    // On the target's own thread the handler runs at once and has no sender to hand work to.
+    taken.clear();
+    EXPECT_EQ(SendMessage(hwnd, WM_DONE, 0, 0), 7);
+    EXPECT_EQ(taken, (std::vector<bool>{false}));
+}
+
+// A pair whose second message never reaches a handler (its target went meanwhile) still runs
+// what the first handler handed over, on the sender.
+TEST(Message, WorkHandedByTheFirstOfAPairRunsWhenTheSecondIsDropped)
+{
+    std::atomic<bool> ran{false};
+    std::unique_ptr<Target> target;
+    target = std::make_unique<Target>([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == WM_TEST) {
+            EXPECT_TRUE(RunAfterSendOnSender([&ran] { ran = true; }));
+            target->Destroy(); // the second is dropped unhandled
+        }
+        return 1;
+    });
+    const HWND hwnd = target->hwnd();
+    std::atomic<LRESULT> result{-1};
+    std::thread sender([&] {
+        result = SendMessagePair(
+            hwnd, WM_TEST, 0, 0, [] {}, WM_TEST2, 0, 0);
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return result.load() != -1; }));
+    sender.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(ran.load());
+}
