@@ -4,6 +4,7 @@
 #include "platform/message.h"
 
 #include "platform/spinwait.h"
+#include "platform/thread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ struct Waiter {
     // Work the handlers handed to the sender (RunAfterSendOnSender), written under the global lock
     // before the answer and run by the sender once its send has returned.
     std::vector<std::function<void()>> afterward;
+    bool idleSender = false; // the sender runs at idle priority
 
     void Reset()
     {
@@ -711,6 +713,7 @@ void AttachWaiter(Item* item)
     if (!t_waiter)
         t_waiter = std::make_shared<Waiter>();
     t_waiter->Reset();
+    t_waiter->idleSender = IsIdlePriorityThread();
     item->waiter = t_waiter;
 }
 
@@ -1011,7 +1014,7 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return Deliver(hwnd, msg, wParam, lParam, SendKind::Post, 0, nullptr) != 0;
 }
 
-bool RunAfterSendOnSender(std::function<void()> fn)
+bool RunAfterSendOnSender(std::function<void()> fn, bool normalPriorityOnly)
 {
     Item* item = t_handling;
     if (!fn || !item || !item->untimed)
@@ -1019,7 +1022,7 @@ bool RunAfterSendOnSender(std::function<void()> fn)
     std::lock_guard<GlobalLock> lk(S().lock);
     // A plain send's sender waits on the item's waiter, the sender of a pair on the second's.
     Item* answered = item->sent ? item : item->next;
-    if (!answered || !answered->waiter)
+    if (!answered || !answered->waiter || (normalPriorityOnly && answered->waiter->idleSender))
         return false;
     answered->waiter->afterward.push_back(std::move(fn));
     return true;

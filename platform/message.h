@@ -106,8 +106,9 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // or either message of a SendMessagePair without one): hands fn to the sender's thread, which runs
 // it once that send has returned, before it goes on (or when its CHandedWorkScope closes). Work for
 // a thread that is woken anyway, instead of waking another. False, and fn not taken, for any
-// other message (posted, timed, or a handler called at once on its own thread).
-bool RunAfterSendOnSender(std::function<void()> fn);
+// other message (posted, timed, or a handler called at once on its own thread), and, with
+// normalPriorityOnly, for a sender that runs at idle priority.
+bool RunAfterSendOnSender(std::function<void()> fn, bool normalPriorityOnly = false);
 // While one is open on a sender thread, the work handed to it waits; it runs when the last closes.
 class CHandedWorkScope
 {

@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include "platform/message.h"
 #include "platform/spinwait.h"
 
 #include <pthread.h>
@@ -306,6 +307,25 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
+    Finished();
+    return false;
+}
+
+bool StartWorkerOnSender(const std::function<void()>& fn)
+{
+    if (!fn)
+        return false;
+    {
+        std::lock_guard<std::mutex> lk(C().lock);
+        ++C().count;
+    }
+    if (RunAfterSendOnSender(
+            [fn] {
+                RunWorker(fn, ThreadPriority::Normal);
+                Finished();
+            },
+            true))
+        return true;
     Finished();
     return false;
 }

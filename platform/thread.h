@@ -15,6 +15,11 @@ enum class ThreadPriority { Normal, Idle };
 // when no thread can be had (nothing runs then). An exception that escapes fn is caught and
 // dropped: none crosses the thread boundary.
 bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority = ThreadPriority::Normal);
+// From a handler of a message whose sender waits for it without a time-out and runs at normal
+// priority: runs fn as a worker (counted, an escaping exception dropped) on the sender's thread
+// once its send has returned, instead of waking another thread for it. False when the message is
+// of any other kind (fn did not run; start it with StartWorkerThread then).
+bool StartWorkerOnSender(const std::function<void()>& fn);
 // Workers started and not yet finished (jobs, not threads: a kept thread waiting counts none).
 int GetWorkerThreadCount();
 // Waits until no worker runs, at most timeoutMs; true when the count reached 0.

@@ -45,7 +45,10 @@ bool StartHtmlScanThread(CBuf& page, const CNotifyTarget& target, const CUrl& pa
 {
     CHtmlScanner* scanner = new CHtmlScanner(page, target, pageBase, pageIndex, rewrite, relink, store, option);
     scanner->SetScanScripts(scanScripts);
-    if (StartWorkerThread([scanner] { CHtmlScanner::HtmlScanThreadProc(scanner); }))
+    // A worker waiting for the message being handled scans the page once answered, as it is
+    // woken then anyway; otherwise a thread of its own does.
+    const std::function<void()> scan = [scanner] { CHtmlScanner::HtmlScanThreadProc(scanner); };
+    if (StartWorkerOnSender(scan) || StartWorkerThread(scan))
         return true;
     page.Attach(scanner->GetPage()); // nothing ran: the caller keeps its page
     delete scanner;

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -1079,6 +1080,59 @@ TEST(Message, WorkHandedToTheSenderRunsOnItOnceTheSendReturns)
     taken.clear();
     EXPECT_EQ(SendMessage(hwnd, WM_DONE, 0, 0), 7);
     EXPECT_EQ(taken, (std::vector<bool>{false}));
+}
+
+// A worker handed to the sender of a message counts as a worker until it is done, runs on the
+// sender's thread once its send has returned, and is refused for a posted message and for a
+// sender at idle priority (it would run at idle priority there).
+TEST(Message, AWorkerHandedToTheSenderCountsUntilItEnds)
+{
+    EndIdleWorkerThreads();
+    std::atomic<bool> release{false};
+    std::atomic<bool> workerRan{false};
+    std::thread::id ranOn;
+    std::vector<bool> taken;
+    Target target([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
+        taken.push_back(StartWorkerOnSender([&] {
+            ranOn = std::this_thread::get_id();
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            workerRan = true;
+        }));
+        (void)msg;
+        return 0;
+    });
+    const HWND hwnd = target.hwnd();
+    std::thread::id senderId;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        senderId = std::this_thread::get_id();
+        SendMessage(hwnd, WM_TEST, 0, 0); // the worker runs here, after the answer
+        sent = true;
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return taken.size() == 1; }));
+    EXPECT_EQ(taken, (std::vector<bool>{true}));
+    EXPECT_EQ(GetWorkerThreadCount(), 1);
+    EXPECT_FALSE(WaitForWorkerThreads(50)) << "the handed worker was not counted";
+    release = true;
+    EXPECT_TRUE(WaitForWorkerThreads(5000));
+    sender.join();
+    EXPECT_TRUE(workerRan.load());
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(ranOn, senderId);
+
+    // Refused: a posted message, and a send from a thread at idle priority.
+    taken.clear();
+    ASSERT_TRUE(PostMessage(hwnd, WM_TEST, 0, 0));
+    std::thread idleSender([&] {
+        sched_param param{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+        SendMessage(hwnd, WM_TEST, 0, 0);
+    });
+    EXPECT_TRUE(RunLoopUntil([&] { return taken.size() == 2; }));
+    idleSender.join();
+    EXPECT_EQ(taken, (std::vector<bool>{false, false}));
+    EXPECT_EQ(GetWorkerThreadCount(), 0);
 }
 
 // A pair whose second message never reaches a handler (its target went meanwhile) still runs
