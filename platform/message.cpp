@@ -67,7 +67,7 @@ private:
 struct Waiter {
     static constexpr int kWaiting = 0, kAnswered = 1, kSleeping = 2;
     // How long a sender spins for its answer before it sleeps (microseconds).
-    static constexpr int kSpinUs = 100;
+    static constexpr int kSpinUs = 200;
     std::atomic<int> state{kWaiting};
     bool released = false; // let go without its handler running (target gone, program ending)
     LRESULT result = 0;    // both written before the state says answered, read after

@@ -25,7 +25,7 @@ constexpr auto kIdleLife = std::chrono::seconds(30);
 constexpr int kMaxIdle = 16;
 // A kept thread whose job is done spins this long for the next one before it sleeps (microseconds):
 // in a run of many short jobs the next one is mostly that near.
-constexpr int kJobSpinUs = 200;
+constexpr int kJobSpinUs = 400;
 
 struct Counter {
     std::mutex lock;
