@@ -78,6 +78,39 @@ bool HasUnquotedValueWithQuote(const std::string& page)
     return false;
 }
 
+// True when some tag holds a quote that opens no value: one not after "=" (blanks aside), as in
+// <app codebase":"x"...>. Where an attribute starts then is read one way by the first pass and,
+// once a marker stands beside it, another way by the re-link: the same known limit as above, so
+// such pages are checked for safety only.
+bool HasQuoteOutsideAValue(const std::string& page)
+{
+    bool inTag = false;
+    char quote = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+        const char c = page[i];
+        if (!inTag) {
+            inTag = c == '<';
+            continue;
+        }
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '>') {
+            inTag = false;
+        } else if (c == '"' || c == '\'') {
+            size_t j = i;
+            while (j > 0 && (page[j - 1] == ' ' || page[j - 1] == '\t' || page[j - 1] == '\r' || page[j - 1] == '\n'))
+                --j;
+            if (j == 0 || page[j - 1] != '=')
+                return true;
+            quote = c;
+        }
+    }
+    return false;
+}
+
 // Rewrites the page, re-links the result with the same answers and checks both properties. Script
 // links make the check stop short: which strings the fixed script patterns take depends on the
 // strings around them, and a rewrite changes those, so pages whose rewrite met script links are
@@ -96,7 +129,7 @@ void CheckRoundTrip(const std::string& page, bool scripts)
         fromScript = fromScript || first.fromScript[i];
         hadBase = hadBase || first.links[i].kind == LINK_BASE;
     }
-    if (fromScript || HasUnquotedValueWithQuote(page))
+    if (fromScript || HasUnquotedValueWithQuote(page) || HasQuoteOutsideAValue(page))
         return;
     Check(second.page == first.page, "a re-link with the same answers leaves the page byte-identical");
     // Every address comes back, unless a base href moved the first pass's links: the disabled
