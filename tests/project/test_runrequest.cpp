@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -529,6 +530,24 @@ int CountProbes(const ScriptedNet& net)
     return n;
 }
 
+// Starts the run and stops it once probes probes have been asked for. From the answer to the
+// last of those on, answers are held until the stop, so however fast the loop turns the map is
+// never done before it.
+void StopAfterProbes(RunProject& p, int probes)
+{
+    const auto answer = p.net.answerFor;
+    auto answered = std::make_shared<int>(0);
+    p.net.answerFor = [&p, answer, answered, probes](const CRunRequest& r) {
+        if (Url(r).find("map.cgi?") != std::string::npos && ++*answered >= probes)
+            p.net.hold = true;
+        return answer(r);
+    };
+    p.doc.OnProjectStart();
+    ASSERT_TRUE(p.driver.RunUntil([&] { return CountProbes(p.net) >= probes; }, 10000));
+    p.doc.OnProjectStop();
+    p.net.Release(); // the requests under way end as Stop lets them
+}
+
 } // namespace
 
 // A server-side map is probed on its grid; the answers become a client-side map in the stored
@@ -578,9 +597,7 @@ TEST(RunRequest, ImageMapProbingAlwaysEnds)
         p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
         p.doc.m_settings.SetNumber(PS_PROBE_STEP, 0);
         p.AddStart("http://s.test/");
-        p.doc.OnProjectStart();
-        ASSERT_TRUE(p.driver.RunUntil([&] { return CountProbes(p.net) >= 3; }, 10000));
-        p.doc.OnProjectStop();
+        StopAfterProbes(p, 3);
         ASSERT_TRUE(p.driver.RunToEnd());
         const CRunRequest* first = FindRequest(p.net, "http://s.test/map.cgi?1,1");
         const CRunRequest* second = FindRequest(p.net, "http://s.test/map.cgi?3,1");
@@ -595,9 +612,7 @@ TEST(RunRequest, ImageMapProbingAlwaysEnds)
         MapSite(p.net);
         p.doc.m_settings.SetFlag(PS_EXPLORE_IMAGE_MAPS, true);
         p.AddStart("http://s.test/");
-        p.doc.OnProjectStart();
-        ASSERT_TRUE(p.driver.RunUntil([&] { return CountProbes(p.net) >= 20; }, 10000));
-        p.doc.OnProjectStop();
+        StopAfterProbes(p, 20);
         EXPECT_FALSE(p.doc.IsProbing());
         ASSERT_TRUE(p.driver.RunToEnd());
         EXPECT_LT(CountProbes(p.net), 21 * 16);
