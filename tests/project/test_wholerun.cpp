@@ -298,9 +298,15 @@ TEST(WholeRun, RetrieveAndUpdateNowAfterAbort)
     docfake::FakeTree tree;
     p.doc.SetTree(&tree);
     const int start = p.AddStart(site.Url("/index.html"));
+    // The run is aborted after its first page: a second's wait between requests to the server
+    // holds every later request back until then, however fast the run goes.
+    p.doc.m_settings.SetNumber(PS_SERVER_WAIT, 1);
+    p.doc.m_settings.SetNumber(PS_WAIT_ALL_SERVERS, 1);
     p.doc.OnProjectStart();
     ASSERT_TRUE(p.driver.RunUntil([&] { return p.Status(site.Url("/index.html")) == 200; }, 20000));
     p.doc.OnProjectAbort();
+    p.doc.m_settings.SetNumber(PS_SERVER_WAIT, 0);
+    p.doc.m_settings.SetNumber(PS_WAIT_ALL_SERVERS, 0);
     ASSERT_TRUE(p.driver.RunToEnd());
     EXPECT_EQ("Project Aborted by User:", p.Final());
     const size_t before = Requests(site.nginx).size();
