@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -105,7 +106,7 @@ struct Waiter {
     bool Wait(int timeoutMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        const int spinUs = timeoutMs < 0 || timeoutMs > kSpinUs / 1000 ? kSpinUs : timeoutMs * 1000;
+        const int spinUs = timeoutMs < 0 ? kSpinUs : static_cast<int>(std::min<long long>(kSpinUs, timeoutMs * 1000LL));
         if (spinwait::SpinFor([this] { return state.load(std::memory_order_acquire) == kAnswered; }, spinUs))
             return true;
         for (;;) {
@@ -507,6 +508,13 @@ void DrainQueue(ThreadQueue* q)
     }
 }
 
+// True when the idle hook may be called now.
+bool IdleDue(ThreadQueue* q)
+{
+    return q->idleHook && q->idleActive && !q->inIdle && t_modalDepth == 0 &&
+           QThread::currentThread()->loopLevel() == 1;
+}
+
 // Idle calls made in a row for one idle event, while the hook asks for more and no message
 // comes; then the loop goes round once before the next.
 constexpr int kIdleCallsInARow = 4;
@@ -514,10 +522,8 @@ constexpr int kIdleCallsInARow = 4;
 void RunIdle(ThreadQueue* q)
 {
     for (int call = 0; call < kIdleCallsInARow; ++call) {
-        if (!q->idleHook || !q->idleActive || q->inIdle || t_modalDepth > 0)
-            return;
-        if (QThread::currentThread()->loopLevel() != 1)
-            return; // a nested loop took the event; the outermost loop posts it again
+        if (!IdleDue(q))
+            return; // a nested loop took the event (the outermost loop posts it again), or done
         {
             std::lock_guard<GlobalLock> lk(S().lock);
             if (!q->items.empty())
@@ -536,13 +542,6 @@ void RunIdle(ThreadQueue* q)
             return;
         }
     }
-}
-
-// True when the idle hook may be called now.
-bool IdleDue(ThreadQueue* q)
-{
-    return q->idleHook && q->idleActive && !q->inIdle && t_modalDepth == 0 &&
-           QThread::currentThread()->loopLevel() == 1;
 }
 
 // Rounds of messages and idle calls that one event of the loop serves in a row; then the loop

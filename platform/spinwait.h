@@ -4,7 +4,9 @@
 // takes it without one.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 namespace spinwait
@@ -30,5 +32,30 @@ template <class Ready> bool SpinFor(Ready ready, int limitUs)
             return ready();
     }
 }
+
+// The spinning side of a job queue guarded by a mutex: the queue's length as spinning threads read
+// it without the lock, and how many spin now. Every call but Spin is made with the queue's lock held.
+class CSpinningWaiters
+{
+public:
+    // After every change of the queue's length.
+    void SetQueued(std::size_t count) { m_queued.store(static_cast<int>(count), std::memory_order_release); }
+    // False when spinning threads will take all count queued jobs without a wake.
+    bool NeedWake(std::size_t count) const { return m_spinning < static_cast<int>(count); }
+    // Lets go of the held lock, spins at most limitUs for a queued job, and takes the lock again;
+    // the caller then checks the queue under the lock before it sleeps, so no job is missed.
+    template <class Lock> void Spin(Lock& held, int limitUs)
+    {
+        ++m_spinning;
+        held.unlock();
+        SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; }, limitUs);
+        held.lock();
+        --m_spinning;
+    }
+
+private:
+    int m_spinning = 0;
+    std::atomic<int> m_queued{0};
+};
 
 } // namespace spinwait

@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -52,25 +51,24 @@ struct Pool {
     std::unordered_map<std::thread::id, std::thread> threads; // every kept thread, running or waiting
     std::vector<std::thread> ended;                           // gone from the pool, to be joined
     int idle = 0;                                             // threads waiting for a job
-    int reserved = 0;           // waiting threads held for jobs to come (ReserveWorkerThread)
-    int ending = 0;             // EndIdleWorkerThreads calls under way
-    int spinning = 0;           // waiting threads spinning for a job, not asleep; they need no wake
-    std::atomic<int> queued{0}; // jobs.size(), for the spinning threads to read without the lock
+    int reserved = 0;                    // waiting threads held for jobs to come (ReserveWorkerThread)
+    int ending = 0;                      // EndIdleWorkerThreads calls under way
+    spinwait::CSpinningWaiters spinners; // waiting threads that spin for a job need no wake
 
     // Queues a job for a waiting thread and wakes one unless a spinning one will take it; caller
     // holds the lock.
     void Hand(std::function<void()> job)
     {
         jobs.push_back(std::move(job));
-        queued.store(static_cast<int>(jobs.size()), std::memory_order_release);
-        if (spinning < static_cast<int>(jobs.size()))
+        spinners.SetQueued(jobs.size());
+        if (spinners.NeedWake(jobs.size()))
             work.notify_one();
     }
     std::function<void()> Take()
     {
         std::function<void()> job = std::move(jobs.front());
         jobs.pop_front();
-        queued.store(static_cast<int>(jobs.size()), std::memory_order_release);
+        spinners.SetQueued(jobs.size());
         return job;
     }
 
@@ -214,14 +212,8 @@ void PoolThread(std::function<void()> job)
             --p.idle;
             break;
         }
-        if (p.jobs.empty() && !p.ending) {
-            // A spinning thread counts as waiting; one who hands a job then wakes no one for it.
-            ++p.spinning;
-            lk.unlock();
-            spinwait::SpinFor([&p] { return p.queued.load(std::memory_order_acquire) > 0; }, kJobSpinUs);
-            lk.lock();
-            --p.spinning;
-        }
+        if (p.jobs.empty() && !p.ending)
+            p.spinners.Spin(lk, kJobSpinUs); // counts as waiting meanwhile
         p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || (p.ending && p.Spare()); });
         if (!p.jobs.empty()) {
             --p.idle;

@@ -7,7 +7,6 @@
 
 #include <chrono>
 
-#include "platform/spinwait.h"
 #include "platform/thread.h"
 #include "project/quarndoc.h"
 #include "project/store.h"
@@ -35,10 +34,10 @@ bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_jobs.push_back(job);
-    m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
+    m_spinners.SetQueued(m_jobs.size());
     if (m_idle > 0) {
         // A spinning writer takes the job without being woken.
-        const bool wake = m_spinning < static_cast<int>(m_jobs.size());
+        const bool wake = m_spinners.NeedWake(m_jobs.size());
         hold.unlock();
         if (wake)
             m_wake.notify_one();
@@ -57,7 +56,7 @@ bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
     if (m_writers > 0)
         return true;
     m_jobs.pop_back();
-    m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
+    m_spinners.SetQueued(m_jobs.size());
     return false;
 }
 
@@ -70,11 +69,7 @@ void CStoreWriters::Loop()
                 break;
             // A writer left without work for a while ends; the next job starts another.
             ++m_idle;
-            ++m_spinning;
-            hold.unlock();
-            spinwait::SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; }, kSpinUs);
-            hold.lock();
-            --m_spinning;
+            m_spinners.Spin(hold, kSpinUs);
             const bool woken =
                 m_wake.wait_for(hold, std::chrono::seconds(2), [this] { return !m_jobs.empty() || m_closed; });
             --m_idle;
@@ -84,7 +79,7 @@ void CStoreWriters::Loop()
         }
         std::shared_ptr<CStoreJob> job = m_jobs.front();
         m_jobs.pop_front();
-        m_queued.store(static_cast<int>(m_jobs.size()), std::memory_order_release);
+        m_spinners.SetQueued(m_jobs.size());
         hold.unlock();
         Write(*job);
         Land(job);

@@ -1,7 +1,6 @@
 // The stores of a run that are being written by workers (project/runstore.cpp).
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "core/base/buf.h"
 #include "platform/message.h"
+#include "platform/spinwait.h"
 #include "platform/types.h"
 
 // Posted to the run's target by a writer when writes are done (once for all done meanwhile).
@@ -58,8 +58,7 @@ private:
     std::vector<std::shared_ptr<CStoreJob>> m_done;
     int m_writers = 0;
     int m_idle = 0;
-    int m_spinning = 0;           // idle writers spinning for a job before they sleep
-    std::atomic<int> m_queued{0}; // m_jobs.size(), read by the spinning writers without the lock
+    spinwait::CSpinningWaiters m_spinners; // idle writers spinning for a job before they sleep
     bool m_closed = false;
 };
 
