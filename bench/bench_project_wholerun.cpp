@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/benchnginx.h"
@@ -81,6 +83,49 @@ int RunChild(const std::string& url, const std::string& project, bool update)
                 host.finalMessages.empty() ? "-" : host.finalMessages.back().text.c_str());
     WaitForWorkerThreads(10000);
     return 0;
+}
+
+// ---- The child: the server's floor ----
+
+// Fetches every file below root from the server at url with 10 threads, each a plain HTTP/1.0 GET
+// on a connection of its own, read to the close and dropped: no parsing, no links, no storing.
+// What this takes is what the server and the loopback cost any client; prints "RESULT <seconds> <files>".
+int RunFloor(const std::string& url, const std::string& root)
+{
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            paths.push_back(it->path().string().substr(root.size()));
+    const size_t colon = url.find(':', 7);
+    const int port = std::atoi(url.c_str() + colon + 1);
+    std::atomic<size_t> next{0};
+    std::atomic<long> failed{0};
+    const Clock::time_point t0 = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 10; ++t)
+        threads.emplace_back([&] {
+            char block[65536];
+            for (size_t i; (i = next++) < paths.size();) {
+                const int fd = bench::ConnectLoopback(port);
+                const std::string request = "GET " + paths[i] + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+                long got = 0;
+                if (fd >= 0 &&
+                    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+                    for (ssize_t n; (n = ::recv(fd, block, sizeof block, 0)) > 0;)
+                        got += n;
+                if (got == 0)
+                    ++failed;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("RESULT %.4f %zu %zu 0 -\n", seconds, paths.size(), paths.size() - static_cast<size_t>(failed.load()));
+    return failed.load() == 0 ? 0 : 1;
 }
 
 // ---- The parent ----
@@ -309,6 +354,9 @@ int main(int argc, char** argv)
     if (argc >= 5 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], argv[3], std::strcmp(argv[4], "update") == 0);
 
+    if (argc >= 4 && std::strcmp(argv[1], "--floor") == 0)
+        return RunFloor(argv[2], argv[3]);
+
     if (argc >= 4 && std::strcmp(argv[1], "--serve") == 0)
         return Serve(std::atoi(argv[2]), argv[3]);
 
@@ -357,13 +405,17 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string url = nginx.BaseUrl() + "/index.html";
-        Results ours, ourUpdate, rWget, rWget2, rWget2Update, rHttrack;
+        Results floor, ours, ourUpdate, rWget, rWget2, rWget2Update, rHttrack;
         for (int round = 0; round < rounds; ++round) {
             const std::string out = work + "/out";
             Remove(out);
             std::filesystem::create_directories(out);
             const std::string log = work + "/child.log";
             Remove(log);
+            Sample f = Measure({self, "--floor", url, root}, log);
+            f.ok = f.ok && ChildResult(log, f);
+            f.linksRight = 100;
+            floor.Add(f, files);
             Sample s = Measure({self, "--child", url, out + "/site.kvd", "first"}, log);
             s.ok = s.ok && ChildResult(log, s) && s.requests >= files;
             long stored = 0;
@@ -410,6 +462,7 @@ int main(int argc, char** argv)
             }
         }
         std::printf("N = %d pages (%ld files in all)\n", pages, files);
+        PrintRow("floor: plain GETs", floor);
         PrintRow("quarn", ours);
         PrintRow("quarn update (304s)", ourUpdate);
         if (peers) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,15 +13,21 @@ namespace bench
 {
 
 // The configuration of nginx serving root on 127.0.0.1:port, its files below work, no access log.
+// Four worker processes, each with a listening socket of its own, so that the server is not what
+// holds a client of 10 connections back (one worker is: the floor row of bench_project_wholerun,
+// plain GETs and nothing else, then takes about as long as a whole copy). Run by root, the workers
+// stay root, as the folders the benchmarks make are their own user's alone.
 inline std::string NginxConfig(const std::string& work, const std::string& root, int port)
 {
-    return "daemon off;\nmaster_process off;\nworker_processes 1;\npid " + work + "/nginx.pid;\nerror_log " + work +
+    const std::string user = geteuid() == 0 ? "user root;\n" : "";
+    return "daemon off;\nmaster_process on;\nworker_processes 4;\n" + user + "pid " + work + "/nginx.pid;\nerror_log " +
+           work +
            "/error.log warn;\nevents { worker_connections 256; }\n"
            "http {\n default_type application/octet-stream;\n types { text/html html htm; image/gif gif; "
            "image/jpeg jpg jpeg; }\n access_log off;\n sendfile on;\n keepalive_timeout 0;\n client_body_temp_path " +
            work + "/cb;\n proxy_temp_path " + work + "/px;\n fastcgi_temp_path " + work + "/fc;\n uwsgi_temp_path " +
            work + "/uw;\n scgi_temp_path " + work + "/sc;\n server {\n  listen 127.0.0.1:" + std::to_string(port) +
-           ";\n  root " + root + ";\n }\n}\n";
+           " reuseport;\n  root " + root + ";\n }\n}\n";
 }
 
 // nginx serving root; stopped with the object.

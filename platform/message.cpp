@@ -38,8 +38,8 @@ namespace
 struct ThreadQueue;
 
 // The global lock: held for a few instructions at a time by every sender and by the threads that
-// drain their queues, so a thread that finds it taken spins a moment before it sleeps (a sleep
-// and a wake-up cost far more than the wait).
+// drain their queues, so a thread that finds it taken tries it for a moment before it sleeps (a
+// sleep and a wake-up cost far more than the wait).
 class GlobalLock
 {
 public:
@@ -53,7 +53,11 @@ public:
     }
     GlobalLock(const GlobalLock&) = delete;
     GlobalLock& operator=(const GlobalLock&) = delete;
-    void lock() { pthread_mutex_lock(&m_mutex); }
+    void lock()
+    {
+        if (!try_lock() && !spinwait::SpinFor([this] { return try_lock(); }, spinwait::kLockSpinUs))
+            pthread_mutex_lock(&m_mutex);
+    }
     bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
     void unlock() { pthread_mutex_unlock(&m_mutex); }
 

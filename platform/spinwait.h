@@ -33,6 +33,19 @@ template <class Ready> bool SpinFor(Ready ready, int limitUs)
     }
 }
 
+// How long a thread tries a taken lock before it sleeps on it (microseconds). Locks here are held
+// for a few instructions; a thread asleep on one makes its holder pay a wake-up when it lets go.
+constexpr int kLockSpinUs = 20;
+
+// Takes lock (anything with try_lock and lock), trying it for up to limitUs before blocking on it.
+template <class Lock> void LockSoon(Lock& lock, int limitUs = kLockSpinUs)
+{
+    if (lock.try_lock())
+        return;
+    if (!SpinFor([&lock] { return lock.try_lock(); }, limitUs))
+        lock.lock();
+}
+
 // The spinning side of a job queue guarded by a mutex: the queue's length as spinning threads read
 // it without the lock, and how many spin now. Every call but Spin is made with the queue's lock held.
 class CSpinningWaiters
@@ -43,13 +56,35 @@ public:
     // False when spinning threads will take all count queued jobs without a wake.
     bool NeedWake(std::size_t count) const { return m_spinning < static_cast<int>(count); }
     // Lets go of the held lock, spins at most limitUs for a queued job, and takes the lock again;
-    // the caller then checks the queue under the lock before it sleeps, so no job is missed.
-    template <class Lock> void Spin(Lock& held, int limitUs)
+    // the caller then checks the queue under the lock before it sleeps, so no job is missed. A
+    // spinning thread that sees a job first claims it from the count, so that one spinner, not
+    // all, goes for the lock; and it only tries the lock: it never sleeps on it while the thread
+    // that queued the job still holds it, so that thread need not wake it when it lets go.
+    // hasJob() tells, under the lock, whether a job is queued.
+    template <class Lock, class HasJob> void Spin(Lock& held, int limitUs, HasJob hasJob)
     {
         ++m_spinning;
         held.unlock();
-        SpinFor([this] { return m_queued.load(std::memory_order_acquire) > 0; }, limitUs);
-        held.lock();
+        bool claimed = false;
+        SpinFor(
+            [&] {
+                if (!claimed) {
+                    int queued = m_queued.load(std::memory_order_acquire);
+                    if (queued <= 0 || !m_queued.compare_exchange_weak(queued, queued - 1, std::memory_order_acq_rel))
+                        return false;
+                    claimed = true;
+                }
+                if (!held.try_lock())
+                    return false; // the claim stands: the lock is tried again after a pause
+                if (hasJob())
+                    return true; // keep the lock and take the job
+                held.unlock();   // another thread took it first: look again
+                claimed = false;
+                return false;
+            },
+            limitUs);
+        if (!held.owns_lock())
+            LockSoon(held);
         --m_spinning;
     }
 

@@ -39,6 +39,14 @@ Counter& C()
     return *counter;
 }
 
+// Takes m as spinwait::LockSoon does: these locks pass between the user-interface thread and the
+// workers many thousand times a second.
+std::unique_lock<std::mutex> Hold(std::mutex& m)
+{
+    spinwait::LockSoon(m);
+    return std::unique_lock<std::mutex>(m, std::adopt_lock);
+}
+
 // Whether this thread runs at idle priority: -1 not yet known, else 0 or 1.
 thread_local int t_idlePriority = -1;
 
@@ -86,7 +94,7 @@ Pool& P()
 void Finished()
 {
     Counter& c = C();
-    std::lock_guard<std::mutex> lk(c.lock);
+    std::unique_lock<std::mutex> lk = Hold(c.lock);
     if (--c.count == 0)
         c.zero.notify_all();
 }
@@ -200,12 +208,12 @@ void PoolThread(std::function<void()> job)
         if (job) {
             RunWorker(job, ThreadPriority::Normal);
             job = nullptr; // what the job captured is gone before the count drops
-            lk.lock();
+            spinwait::LockSoon(lk);
             // Counted off under the pool's lock: once no worker runs, every kept thread either
             // waits or has left.
             Finished();
         } else {
-            lk.lock();
+            spinwait::LockSoon(lk);
         }
         ++p.idle;
         if ((p.idle > kMaxIdle + p.reserved || p.ending) && p.Spare()) {
@@ -213,7 +221,7 @@ void PoolThread(std::function<void()> job)
             break;
         }
         if (p.jobs.empty() && !p.ending)
-            p.spinners.Spin(lk, kJobSpinUs); // counts as waiting meanwhile
+            p.spinners.Spin(lk, kJobSpinUs, [&p] { return !p.jobs.empty(); }); // counts as waiting meanwhile
         p.work.wait_for(lk, kIdleLife, [&p] { return !p.jobs.empty() || (p.ending && p.Spare()); });
         if (!p.jobs.empty()) {
             --p.idle;
@@ -257,7 +265,7 @@ void MakeKeptThread(std::function<void()> fn)
 bool StartKept(std::function<void()>& fn)
 {
     Pool& p = P();
-    std::unique_lock<std::mutex> lk(p.lock);
+    std::unique_lock<std::mutex> lk = Hold(p.lock);
     JoinEnded(lk);
     if (p.Spare()) {
         p.Hand(std::move(fn)); // a waiting thread takes it at once
@@ -287,7 +295,7 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
     if (priority == ThreadPriority::Idle)
         Helper().Prepare(); // from this thread, while it is still at its own priority
     {
-        std::lock_guard<std::mutex> lk(C().lock);
+        std::unique_lock<std::mutex> lk = Hold(C().lock);
         ++C().count;
     }
     try {
@@ -308,7 +316,7 @@ bool StartWorkerOnSender(const std::function<void()>& fn)
     if (!fn)
         return false;
     {
-        std::lock_guard<std::mutex> lk(C().lock);
+        std::unique_lock<std::mutex> lk = Hold(C().lock);
         ++C().count;
     }
     if (RunAfterSendOnSender(
@@ -362,11 +370,11 @@ bool ReserveWorkerThread()
     if (IsIdlePriorityThread())
         return false; // a thread it made would inherit idle priority: no kept thread for it
     {
-        std::lock_guard<std::mutex> lk(C().lock);
+        std::unique_lock<std::mutex> lk = Hold(C().lock);
         ++C().count;
     }
     Pool& p = P();
-    std::unique_lock<std::mutex> lk(p.lock);
+    std::unique_lock<std::mutex> lk = Hold(p.lock);
     try {
         JoinEnded(lk);
         if (!p.Spare())
@@ -384,7 +392,7 @@ bool ReserveWorkerThread()
 void RunOnReservedWorkerThread(std::function<void()> fn)
 {
     Pool& p = P();
-    std::lock_guard<std::mutex> lk(p.lock);
+    std::unique_lock<std::mutex> lk = Hold(p.lock);
     --p.reserved;
     p.Hand(fn ? std::move(fn) : [] {});
 }

@@ -4,6 +4,8 @@
 // does not start and tear down a thread for each.
 #pragma once
 
+#include "platform/spinwait.h"
+
 #include <functional>
 #include <mutex>
 
@@ -45,14 +47,15 @@ void RunAtNormalPriority(const std::function<void()>& fn);
 // True when the calling thread runs at idle priority.
 bool IsIdlePriorityThread();
 
-// A re-entrant lock: the thread that holds it may take it again. Usable with std::lock_guard.
+// A re-entrant lock: the thread that holds it may take it again. Usable with std::lock_guard. A
+// thread that finds it taken tries it for a moment before it sleeps on it (spinwait::LockSoon).
 class CCriticalSection
 {
 public:
-    void Lock() { m_mutex.lock(); }
+    void Lock() { spinwait::LockSoon(m_mutex); }
     bool TryLock() { return m_mutex.try_lock(); }
     void Unlock() { m_mutex.unlock(); }
-    void lock() { m_mutex.lock(); }
+    void lock() { spinwait::LockSoon(m_mutex); }
     bool try_lock() { return m_mutex.try_lock(); }
     void unlock() { m_mutex.unlock(); }
 

@@ -32,7 +32,8 @@ void Write(CStoreJob& job)
 
 bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock, std::defer_lock);
+    spinwait::LockSoon(hold);
     m_jobs.push_back(job);
     m_spinners.SetQueued(m_jobs.size());
     if (m_idle > 0) {
@@ -69,7 +70,7 @@ void CStoreWriters::Loop()
                 break;
             // A writer left without work for a while ends; the next job starts another.
             ++m_idle;
-            m_spinners.Spin(hold, kSpinUs);
+            m_spinners.Spin(hold, kSpinUs, [this] { return !m_jobs.empty(); });
             const bool woken =
                 m_wake.wait_for(hold, std::chrono::seconds(2), [this] { return !m_jobs.empty() || m_closed; });
             --m_idle;
@@ -83,7 +84,7 @@ void CStoreWriters::Loop()
         hold.unlock();
         Write(*job);
         Land(job);
-        hold.lock();
+        spinwait::LockSoon(hold);
     }
     --m_writers;
 }
@@ -96,7 +97,8 @@ void CStoreWriters::WriteAndLand(const std::shared_ptr<CStoreJob>& job)
 
 void CStoreWriters::Land(const std::shared_ptr<CStoreJob>& job)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock, std::defer_lock);
+    spinwait::LockSoon(hold);
     const bool first = m_done.empty();
     m_done.push_back(job);
     if (first) {

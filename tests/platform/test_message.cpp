@@ -976,6 +976,46 @@ TEST(Threads, AJobHandedAroundTheEndOfAWaitingThreadsSpinRunsAtOnce)
     EndIdleWorkerThreads();
 }
 
+// Many waiting threads spin for work while several threads hand jobs in bursts: a spinning thread
+// claims a job before it goes for the lock, and a claim can lose its job to another thread. Every
+// job must still run, once, and none may be left waiting for a thread's idle life.
+TEST(Threads, BurstsOfJobsAmongManySpinningThreadsEachRunOnce)
+{
+    constexpr int kHanders = 4, kJobsEach = 400;
+    std::vector<std::atomic<int>> runs(kHanders * kJobsEach);
+    for (int round = 0; round < 3; ++round) {
+        for (auto& r : runs)
+            r = 0;
+        // Twelve kept threads, all waiting (and so spinning) once their first jobs are done.
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(StartWorkerThread([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
+        ASSERT_TRUE(WaitForWorkerThreads(5000));
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> handers;
+        std::atomic<int> refused{0};
+        for (int h = 0; h < kHanders; ++h)
+            handers.emplace_back([&, h] {
+                for (int j = 0; j < kJobsEach; ++j) {
+                    const int index = h * kJobsEach + j;
+                    if (!StartWorkerThread([&runs, index] { ++runs[static_cast<size_t>(index)]; }))
+                        ++refused;
+                    if (j % 16 == 15) // a burst, then a pause around a spinning thread's patience
+                        std::this_thread::sleep_for(std::chrono::microseconds((j * 37 + h * 101) % 600));
+                }
+            });
+        for (std::thread& t : handers)
+            t.join();
+        ASSERT_TRUE(WaitForWorkerThreads(10000)) << "round " << round;
+        EXPECT_EQ(refused.load(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "round " << round;
+        int wrong = 0;
+        for (auto& r : runs)
+            wrong += r.load() != 1;
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
+    EndIdleWorkerThreads();
+}
+
 // A sender spins a moment for its answer before it sleeps: answers that come before, around and
 // after that moment all reach it, with the handler's result.
 TEST(SendAcrossThreads, AnswersAroundTheSendersSpinAllArrive)
