@@ -18,6 +18,7 @@
 
 #include <signal.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -79,6 +80,10 @@ int RunChild(const std::string& url, const std::string& project, bool update)
     if (!driver.RunToEnd(600000))
         return 3;
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The user-interface thread's own CPU time: the run's serial part.
+    rusage self{};
+    getrusage(RUSAGE_THREAD, &self);
+    std::printf("UI THREAD CPU %.3f\n", bench::CpuSeconds(self));
     std::printf("RESULT %.4f %u %u %d %s\n", seconds, doc.m_requestCount, doc.m_successCount, doc.m_db.GetRecordCount(),
                 host.finalMessages.empty() ? "-" : host.finalMessages.back().text.c_str());
     WaitForWorkerThreads(10000);
@@ -137,6 +142,7 @@ struct Sample {
     bool ok = false;
     bool capped = false; // stopped at its time cap
     long files = 0;      // files it stored
+    double uiCpu = -1;   // quarn: its user-interface thread's CPU seconds
 };
 
 struct Series {
@@ -159,7 +165,7 @@ struct Series {
 };
 
 struct Results {
-    Series wall, cpu, peak, rps, links;
+    Series wall, cpu, peak, rps, links, uiCpu;
     int failures = 0;
     int capped = 0;
     long cappedFiles = 0;
@@ -181,7 +187,10 @@ struct Results {
         // quarn says how many requests it made; a peer's first run fetches every file.
         const double requests = static_cast<double>(s.requests > 0 ? s.requests : files);
         rps.Add(s.wall > 0 ? requests / s.wall : 0);
-        links.Add(s.linksRight);
+        if (s.linksRight >= 0)
+            links.Add(s.linksRight);
+        if (s.uiCpu >= 0)
+            uiCpu.Add(s.uiCpu);
     }
 };
 
@@ -292,6 +301,9 @@ bool ChildResult(const std::string& log, Sample& s)
     if (std::sscanf(text.c_str() + at, "RESULT %lf %u %u %d", &s.runWall, &requests, &successes, &records) != 4)
         return false;
     s.requests = requests;
+    const size_t ui = text.rfind("UI THREAD CPU ");
+    if (ui != std::string::npos)
+        std::sscanf(text.c_str() + ui, "UI THREAD CPU %lf", &s.uiCpu);
     return true;
 }
 
@@ -414,7 +426,7 @@ int main(int argc, char** argv)
             Remove(log);
             Sample f = Measure({self, "--floor", url, root}, log);
             f.ok = f.ok && ChildResult(log, f);
-            f.linksRight = 100;
+            f.linksRight = -1; // it stores nothing
             floor.Add(f, files);
             Sample s = Measure({self, "--child", url, out + "/site.kvd", "first"}, log);
             s.ok = s.ok && ChildResult(log, s) && s.requests >= files;
@@ -465,6 +477,8 @@ int main(int argc, char** argv)
         PrintRow("floor: plain GETs", floor);
         PrintRow("quarn", ours);
         PrintRow("quarn update (304s)", ourUpdate);
+        std::printf("  %-22s cpu s %s (the first run), %s (the update)\n", "quarn's UI thread",
+                    ours.uiCpu.Text("%.3f").c_str(), ourUpdate.uiCpu.Text("%.3f").c_str());
         if (peers) {
             PrintRow("wget --mirror", rWget);
             PrintRow("wget2 --max-threads=10", rWget2);

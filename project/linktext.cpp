@@ -314,6 +314,53 @@ CBuf CQuarnDoc::ServerDirectoryPath(CAddrRec& rec)
     return path;
 }
 
+CQuarnDoc::CPagePathMemo::CPagePathMemo(CQuarnDoc& doc) : m_doc(doc), m_outer(doc.m_pagePathMemo)
+{
+    if (!m_outer)
+        m_doc.m_pagePathKept = false;
+    m_doc.m_pagePathMemo = this;
+}
+
+CQuarnDoc::CPagePathMemo::~CPagePathMemo()
+{
+    m_doc.m_pagePathMemo = m_outer;
+    if (!m_outer) {
+        m_doc.m_pagePathKept = false;
+        m_doc.m_pagePath.Empty();
+    }
+}
+
+CQuarnDoc::PagePathKey CQuarnDoc::PagePathKeyOf(int index, const CAddrRec& page, const CBuf& folder) const
+{
+    PagePathKey key;
+    key.index = index;
+    key.status = page.GetStatus();
+    key.kind = page.GetLinkKind();
+    key.type = page.GetTypeNumber();
+    key.localFile = page.GetLocalFile();
+    key.redirect = page.GetRedirectIndex();
+    key.replicate = m_settings.GetFlag(PS_REPLICATE_DIRS);
+    key.browserNames = m_settings.GetFlag(PS_BROWSER_NAMES);
+    key.folder = folder;
+    return key;
+}
+
+CBuf CQuarnDoc::PageLocalPath(int index, CAddrRec& page, const CBuf& folder)
+{
+    // A redirect's path is its target's and an applet resource's depends on its applet: the key
+    // covers neither.
+    if (!m_pagePathMemo || page.IsRedirect() || page.GetLinkKind() == LINK_APPLET_RESOURCE)
+        return LocalPathOf(page);
+    if (m_pagePathKept && m_pagePathKey == PagePathKeyOf(index, page, folder))
+        return m_pagePath;
+    CBuf path = LocalPathOf(page);
+    // Taken after the path: making it may give the page its file number.
+    m_pagePathKey = PagePathKeyOf(index, page, folder);
+    m_pagePath = path;
+    m_pagePathKept = true;
+    return path;
+}
+
 void CQuarnDoc::RelativeLinkText(CAddrRec& target, int pageIndex, const CLinkInfo& link, bool shortForm, CBuf& out)
 {
     (void)link;
@@ -334,7 +381,7 @@ void CQuarnDoc::RelativeLinkText(CAddrRec& target, int pageIndex, const CLinkInf
                 from.SetEnd(from.GetLength() - 1);
         }
     } else {
-        from = LocalPathOf(*page);
+        from = PageLocalPath(pageIndex, *page, folder);
     }
     CBuf to = LocalPathOf(target);
     if (kind == LINK_CODEBASE) {

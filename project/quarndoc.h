@@ -3,6 +3,8 @@
 // and the application only through the faces of project/docviews.h, each of which may be absent.
 #pragma once
 
+#include <cstring>
+
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -267,6 +269,21 @@ public:
     CBuf ServerDirectoryPath(CAddrRec& rec);
     // The relative link text from page pageIndex to the target, in the short form when asked.
     void RelativeLinkText(CAddrRec& target, int pageIndex, const CLinkInfo& link, bool shortForm, CBuf& out);
+    // While a scan's batch of links is answered, the local path of their page is made once: kept
+    // with what it is made of (the page's record fields that name its file, the naming settings and
+    // the project folder) and made again whenever any of that has changed meanwhile.
+    class CPagePathMemo
+    {
+    public:
+        explicit CPagePathMemo(CQuarnDoc& doc);
+        ~CPagePathMemo();
+        CPagePathMemo(const CPagePathMemo&) = delete;
+        CPagePathMemo& operator=(const CPagePathMemo&) = delete;
+
+    private:
+        CQuarnDoc& m_doc;
+        CPagePathMemo* m_outer;
+    };
     // The target for scans on this thread (rescans in place, client-side maps).
     HWND LocalScanWindow();
     // The temporary folder of the run's large bodies: the project folder and "kvdtmp".
@@ -397,6 +414,33 @@ public:
 
 private:
     friend class CRunTarget;
+
+    // What the page's local path was made of, and the path (CPagePathMemo).
+    struct PagePathKey {
+        int index = -1;
+        WORD status = 0;
+        BYTE kind = 0;
+        WORD type = 0;
+        LONG localFile = 0;
+        WORD redirect = 0;
+        bool replicate = false;
+        bool browserNames = false;
+        CBuf folder;
+        bool operator==(const PagePathKey& o) const
+        {
+            return index == o.index && status == o.status && kind == o.kind && type == o.type &&
+                   localFile == o.localFile && redirect == o.redirect && replicate == o.replicate &&
+                   browserNames == o.browserNames && folder.GetLength() == o.folder.GetLength() &&
+                   std::memcmp(folder.GetData(), o.folder.GetData(), static_cast<size_t>(folder.GetLength())) == 0;
+        }
+    };
+    PagePathKey PagePathKeyOf(int index, const CAddrRec& page, const CBuf& folder) const;
+    // The page's local path, from the memo while one is open and still holds.
+    CBuf PageLocalPath(int index, CAddrRec& page, const CBuf& folder);
+    CPagePathMemo* m_pagePathMemo = nullptr;
+    bool m_pagePathKept = false;
+    PagePathKey m_pagePathKey;
+    CBuf m_pagePath;
 
     // Empties a queue, clearing the queue marks of its records.
     void DropQueue(CRunQueue& queue);

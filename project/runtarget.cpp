@@ -30,9 +30,11 @@ LRESULT CRunTarget::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return m_doc.ProcessResult(*reinterpret_cast<CConnection*>(wParam)) ? 1 : 0;
     case WM_SCAN_LINK:
         return m_doc.AddFoundLink(*reinterpret_cast<CLinkInfo*>(wParam), *reinterpret_cast<LONG*>(lParam)) ? 1 : 0;
-    case WM_SCAN_LINKS:
+    case WM_SCAN_LINKS: {
         // A scan's links in runs: each answered exactly as its own WM_SCAN_LINK.
+        CQuarnDoc::CPagePathMemo memo(m_doc);
         return AnswerLinkBatch(wParam, lParam, [this](WPARAM w, LPARAM l) { return WindowProc(WM_SCAN_LINK, w, l); });
+    }
     case WM_STORE_DONE:
         m_doc.OnStoresDone();
         return 0;

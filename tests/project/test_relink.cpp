@@ -82,6 +82,34 @@ TEST(LinkText, RelativePaths)
     EXPECT_EQ("error002", Text(out));
 }
 
+// While a batch of a scan's links is answered, the page's own path is made once; anything that
+// names the page's file changing meanwhile (its record, the naming settings, the project's place)
+// makes it again, and a page that has become a redirect is always followed to its target.
+TEST(LinkText, APagesPathKeptForABatchFollowsWhatNamesIt)
+{
+    Links l;
+    const int target = l.Add("http://h.test/dir2/x.htm", l.page, 200, 1);
+    const int moved = l.Add("http://h.test/dir3/sub/z.htm", l.page, 200, 1);
+    CQuarnDoc::CPagePathMemo memo(l.doc);
+    EXPECT_EQ("../dir2/x.htm", l.LinkText(target));
+    EXPECT_EQ("../dir2/x.htm", l.LinkText(target));
+
+    CAddrRec* page = l.doc.m_db.GetRecord(l.page);
+    page->SetStatus(301);
+    page->SetRedirectIndex(static_cast<WORD>(moved));
+    EXPECT_EQ("../../dir2/x.htm", l.LinkText(target)) << "from the redirect's target";
+    page->SetStatus(200);
+    EXPECT_EQ("../dir2/x.htm", l.LinkText(target));
+
+    // The project moves: a path kept from before would lie outside its folder ("error003").
+    l.doc.SetPathName((l.dir.Path() + "/moved/site.kvd").c_str());
+    EXPECT_EQ("../dir2/x.htm", l.LinkText(target));
+
+    // The server's folders are no longer kept: the page and the target lie side by side.
+    l.doc.m_settings.SetFlag(PS_REPLICATE_DIRS, false);
+    EXPECT_EQ("x.htm", l.LinkText(target));
+}
+
 // An applet's archive and a resource against its code base are linked from the folder of the
 // server's directory; a project that keeps no directories has no such folder below its own, and
 // the link reads the marker "error003" whatever the target's status.
