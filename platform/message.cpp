@@ -55,7 +55,7 @@ public:
     GlobalLock& operator=(const GlobalLock&) = delete;
     void lock()
     {
-        if (!try_lock() && !spinwait::SpinFor([this] { return try_lock(); }, spinwait::kLockSpinUs))
+        if (!spinwait::TryLockFor(*this))
             pthread_mutex_lock(&m_mutex);
     }
     bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }

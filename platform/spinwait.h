@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 
 namespace spinwait
@@ -37,13 +38,24 @@ template <class Ready> bool SpinFor(Ready ready, int limitUs)
 // for a few instructions; a thread asleep on one makes its holder pay a wake-up when it lets go.
 constexpr int kLockSpinUs = 20;
 
+// Tries lock (anything with try_lock) for up to limitUs; true once it is held.
+template <class Lock> bool TryLockFor(Lock& lock, int limitUs = kLockSpinUs)
+{
+    return lock.try_lock() || SpinFor([&lock] { return lock.try_lock(); }, limitUs);
+}
+
 // Takes lock (anything with try_lock and lock), trying it for up to limitUs before blocking on it.
 template <class Lock> void LockSoon(Lock& lock, int limitUs = kLockSpinUs)
 {
-    if (lock.try_lock())
-        return;
-    if (!SpinFor([&lock] { return lock.try_lock(); }, limitUs))
+    if (!TryLockFor(lock, limitUs))
         lock.lock();
+}
+
+// The lock of m, taken as LockSoon takes it.
+template <class Mutex> std::unique_lock<Mutex> HoldSoon(Mutex& m)
+{
+    LockSoon(m);
+    return std::unique_lock<Mutex>(m, std::adopt_lock);
 }
 
 // The spinning side of a job queue guarded by a mutex: the queue's length as spinning threads read

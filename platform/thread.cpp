@@ -39,18 +39,11 @@ Counter& C()
     return *counter;
 }
 
-// Takes m as spinwait::LockSoon does: these locks pass between the user-interface thread and the
-// workers many thousand times a second.
-std::unique_lock<std::mutex> Hold(std::mutex& m)
-{
-    spinwait::LockSoon(m);
-    return std::unique_lock<std::mutex>(m, std::adopt_lock);
-}
-
 // Whether this thread runs at idle priority: -1 not yet known, else 0 or 1.
 thread_local int t_idlePriority = -1;
 
-// The kept threads of normal priority.
+// The kept threads of normal priority. Its lock and the counter's pass between the user-interface
+// thread and the workers many thousand times a second: they are taken with spinwait::HoldSoon.
 struct Pool {
     std::mutex lock;
     std::condition_variable work; // a job was queued, or the waiting threads are to end
@@ -91,10 +84,17 @@ Pool& P()
     return *pool;
 }
 
+// One more worker to wait for.
+void CountWorker()
+{
+    std::unique_lock<std::mutex> lk = spinwait::HoldSoon(C().lock);
+    ++C().count;
+}
+
 void Finished()
 {
     Counter& c = C();
-    std::unique_lock<std::mutex> lk = Hold(c.lock);
+    std::unique_lock<std::mutex> lk = spinwait::HoldSoon(c.lock);
     if (--c.count == 0)
         c.zero.notify_all();
 }
@@ -265,7 +265,7 @@ void MakeKeptThread(std::function<void()> fn)
 bool StartKept(std::function<void()>& fn)
 {
     Pool& p = P();
-    std::unique_lock<std::mutex> lk = Hold(p.lock);
+    std::unique_lock<std::mutex> lk = spinwait::HoldSoon(p.lock);
     JoinEnded(lk);
     if (p.Spare()) {
         p.Hand(std::move(fn)); // a waiting thread takes it at once
@@ -294,10 +294,7 @@ bool StartWorkerThread(std::function<void()> fn, ThreadPriority priority)
         return false;
     if (priority == ThreadPriority::Idle)
         Helper().Prepare(); // from this thread, while it is still at its own priority
-    {
-        std::unique_lock<std::mutex> lk = Hold(C().lock);
-        ++C().count;
-    }
+    CountWorker();
     try {
         // A thread made by one at idle priority starts at idle priority too, and cannot leave it:
         // such a thread is never kept (the caller's priority passes on, as to any new thread).
@@ -315,10 +312,7 @@ bool StartWorkerOnSender(const std::function<void()>& fn)
 {
     if (!fn)
         return false;
-    {
-        std::unique_lock<std::mutex> lk = Hold(C().lock);
-        ++C().count;
-    }
+    CountWorker();
     if (RunAfterSendOnSender(
             [fn] {
                 RunWorker(fn, ThreadPriority::Normal);
@@ -369,12 +363,9 @@ bool ReserveWorkerThread()
 {
     if (IsIdlePriorityThread())
         return false; // a thread it made would inherit idle priority: no kept thread for it
-    {
-        std::unique_lock<std::mutex> lk = Hold(C().lock);
-        ++C().count;
-    }
+    CountWorker();
     Pool& p = P();
-    std::unique_lock<std::mutex> lk = Hold(p.lock);
+    std::unique_lock<std::mutex> lk = spinwait::HoldSoon(p.lock);
     try {
         JoinEnded(lk);
         if (!p.Spare())
@@ -392,7 +383,7 @@ bool ReserveWorkerThread()
 void RunOnReservedWorkerThread(std::function<void()> fn)
 {
     Pool& p = P();
-    std::unique_lock<std::mutex> lk = Hold(p.lock);
+    std::unique_lock<std::mutex> lk = spinwait::HoldSoon(p.lock);
     --p.reserved;
     p.Hand(fn ? std::move(fn) : [] {});
 }

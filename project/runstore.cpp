@@ -32,8 +32,7 @@ void Write(CStoreJob& job)
 
 bool CStoreWriters::Submit(const std::shared_ptr<CStoreJob>& job)
 {
-    std::unique_lock<std::mutex> hold(m_lock, std::defer_lock);
-    spinwait::LockSoon(hold);
+    std::unique_lock<std::mutex> hold = spinwait::HoldSoon(m_lock);
     m_jobs.push_back(job);
     m_spinners.SetQueued(m_jobs.size());
     if (m_idle > 0) {
@@ -97,8 +96,7 @@ void CStoreWriters::WriteAndLand(const std::shared_ptr<CStoreJob>& job)
 
 void CStoreWriters::Land(const std::shared_ptr<CStoreJob>& job)
 {
-    std::unique_lock<std::mutex> hold(m_lock, std::defer_lock);
-    spinwait::LockSoon(hold);
+    std::unique_lock<std::mutex> hold = spinwait::HoldSoon(m_lock);
     const bool first = m_done.empty();
     m_done.push_back(job);
     if (first) {
